@@ -1,0 +1,405 @@
+#include "OverdriveEngine.h"
+
+#include "Tapers.h"
+
+#include <cmath>
+
+namespace KorvaneOD
+{
+
+namespace
+{
+    // Input high-pass: the bilinear transform of s*tau / (1 + s*tau), tau = 1.65e-7 F * 493.5 kOhm
+    // (about 81 ms, corner near 1.95 Hz), which keeps DC and subsonic rumble out of the circuit.
+    constexpr double kHighPassCapacitance = 1.6499999984570417e-7;
+    constexpr double kHighPassResistance = 493500.0;
+
+    // The element values the correction fallback is designed for: the default knob settings
+    // (Gain 0.5, Body 0.5, Push 0, Tone 0.5).
+    constexpr double kDefaultGainTaper = 7904.06182780947;
+    constexpr double kDefaultBodyTaper = 3258.52121722797;
+    constexpr double kDefaultPushResistance = 2.2e7;
+    constexpr double kDefaultToneFraction = 0.6284581547125939;
+
+    double decibelsToGain (double dB) noexcept
+    {
+        return std::pow (10.0, dB / 20.0);
+    }
+
+    // NaN and infinity become silence; anything else is held to a sane range.
+    double limitInputSample (float sample) noexcept
+    {
+        const double s = (double) sample;
+        return std::isfinite (s) ? juce::jlimit (-1000.0, 1000.0, s) : 0.0;
+    }
+}
+
+OverdriveEngine::OverdriveEngine()
+{
+    circuit.prepare (48000.0);
+}
+
+juce::dsp::Oversampling<float>* OverdriveEngine::oversamplerFor (int lanes, int index) const noexcept
+{
+    return oversamplers[(size_t) (lanes - 1)][(size_t) index].get();
+}
+
+void OverdriveEngine::prepare (double newSampleRate, int samplesPerBlock, int newOversamplingIndex)
+{
+    sampleRate = newSampleRate;
+    maxBlock = std::max (1, samplesPerBlock);
+
+    for (size_t row = 0; row < 2; ++row)
+    {
+        for (size_t exponent = 1; exponent <= 3; ++exponent)
+        {
+            auto& slot = oversamplers[row][exponent - 1];
+            slot = std::make_unique<juce::dsp::Oversampling<float>> (row + 1, exponent,
+                                                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                      true, true);
+            slot->initProcessing ((size_t) maxBlock);
+            slot->reset();
+        }
+    }
+
+    const double v = 2.0 * sampleRate * kHighPassCapacitance * kHighPassResistance;
+
+    for (auto& hp : inputHighPass)
+        hp = { v, 1.0 - v, 1.0 / (1.0 + v), 0.0, 0.0 };
+
+    const int slowSteps = (int) std::floor (0.05 * sampleRate);
+    smoothedVolume.reset (slowSteps);
+    smoothedInputDb.reset (slowSteps);
+    smoothedOutputDb.reset (slowSteps);
+    fadeIn.reset ((int) std::floor (0.005 * sampleRate));
+
+    prepareCorrection();
+    setOversampling (newOversamplingIndex);
+}
+
+void OverdriveEngine::setOversampling (int index)
+{
+    oversamplingIndex = juce::jlimit (0, 2, index);
+
+    const double factor = (double) (1 << (oversamplingIndex + 1));
+    const double osRate = factor * sampleRate;
+
+    circuit.prepare (osRate);
+    setBilinearConstant (osRate);
+
+    const int controlSteps = (int) std::floor (factor * sampleRate * 0.02);
+
+    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
+        ramp->reset (controlSteps);
+
+    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
+                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    settled = true;
+
+    resetCorrection();
+    reset();
+}
+
+int OverdriveEngine::latencySamples (int index) const
+{
+    // The two-channel oversampler answers for both lane counts: the filters are the same.
+    const auto* os = oversamplerFor (2, juce::jlimit (0, 2, index));
+
+    if (os == nullptr)
+        return 0;
+
+    return (int) std::lround (os->getLatencyInSamples());
+}
+
+void OverdriveEngine::reset()
+{
+    for (auto& hp : inputHighPass)
+        hp.prevIn = hp.prevOut = 0.0;
+
+    circuit.resetStates();
+
+    for (auto& row : oversamplers)
+        for (auto& os : row)
+            if (os != nullptr)
+                os->reset();
+
+    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone,
+                        &smoothedVolume, &smoothedInputDb, &smoothedOutputDb })
+        ramp->snap();
+
+    volumeGain = Tapers::volumeFactor (smoothedVolume.getTargetValue());
+    inputGain = decibelsToGain (smoothedInputDb.getTargetValue());
+    outputGain = decibelsToGain (smoothedOutputDb.getTargetValue());
+
+    fadeIn.restart (0.0, 1.0);
+
+    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
+                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    settled = true;
+
+    resetCorrection();
+}
+
+void OverdriveEngine::setTargets (float gain, float fat, float hot, float tone, float volume) noexcept
+{
+    smoothedGain.setTargetValue ((double) gain);
+    smoothedFat.setTargetValue ((double) fat);
+    smoothedHot.setTargetValue ((double) hot);
+    smoothedTone.setTargetValue ((double) tone);
+    smoothedVolume.setTargetValue ((double) volume);
+}
+
+void OverdriveEngine::setTrimTargets (float inputDb, float outputDb) noexcept
+{
+    smoothedInputDb.setTargetValue ((double) inputDb);
+    smoothedOutputDb.setTargetValue ((double) outputDb);
+}
+
+//==============================================================================
+void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept
+{
+    const int m = std::min ({ numChannels, channelsToProcess, buffer.getNumChannels() });
+
+    if (m <= 0 || numSamples <= 0)
+        return;
+
+    const int lanes = std::min (2, m);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int offset = 0; offset < numSamples; offset += maxBlock)
+    {
+        const int n = std::min (numSamples - offset, maxBlock);
+        const int factor = 1 << (oversamplingIndex + 1);
+        auto* os = oversamplerFor (lanes, oversamplingIndex);
+
+        if (os == nullptr)
+            return; // never prepared: the processor renders silence before prepareToPlay
+
+        // 1. Fade-in after a reset.
+        if (fadeIn.isMoving())
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const auto g = (float) fadeIn.getNextValue();
+
+                for (int c = 0; c < lanes; ++c)
+                    channels[c][offset + i] *= g;
+            }
+        }
+
+        // 2. Input trim, limits, input scale and the input high-pass.
+        for (int i = 0; i < n; ++i)
+        {
+            if (smoothedInputDb.isMoving())
+                inputGain = decibelsToGain (smoothedInputDb.getNextValue());
+
+            for (int c = 0; c < lanes; ++c)
+            {
+                auto& hp = inputHighPass[(size_t) c];
+                float& sample = channels[c][offset + i];
+                const double u = limitInputSample (sample) * inputGain * kInputScale;
+                const double y = (hp.v * (u - hp.prevIn) - hp.oneMinusV * hp.prevOut) * hp.norm;
+                hp.prevIn = u;
+                hp.prevOut = y;
+                sample = (float) y;
+            }
+        }
+
+        // 3. Upsampling.
+        juce::dsp::AudioBlock<float> chunk (channels, (size_t) lanes, (size_t) offset, (size_t) n);
+        auto up = os->processSamplesUp (chunk);
+        float* up0 = up.getChannelPointer (0);
+        float* up1 = lanes > 1 ? up.getChannelPointer (1) : nullptr;
+        const int numUp = n * factor;
+
+        // 4. The circuit and its correction filter at the oversampled rate.
+        for (int j = 0; j < numUp; ++j)
+        {
+            stepCircuitControls (j, factor);
+            stepCorrectionCrossfade();
+
+            if (j % factor == 0)
+                checkCorrectionRedesign (factor);
+
+            const Lanes2 in ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
+            const Lanes2 out = circuit.processSample (in);
+
+            up0[j] = (float) processCorrection (correctionActive, correctionState[0], out[0]);
+
+            if (up1 != nullptr)
+                up1[j] = (float) processCorrection (correctionActive, correctionState[1], out[1]);
+        }
+
+        // 5. Downsampling, with the oversampler's own fractional-delay compensation.
+        os->processSamplesDown (chunk);
+
+        // 6. Volume law and output trim.
+        for (int i = 0; i < n; ++i)
+        {
+            if (smoothedVolume.isMoving())
+                volumeGain = Tapers::volumeFactor (smoothedVolume.getNextValue());
+
+            if (smoothedOutputDb.isMoving())
+                outputGain = decibelsToGain (smoothedOutputDb.getNextValue());
+
+            const auto g = (float) (volumeGain * outputGain);
+
+            for (int c = 0; c < lanes; ++c)
+                channels[c][offset + i] *= g;
+        }
+    }
+
+    // 7. Channels that were not processed get a copy of channel 0.
+    const int outChannels = std::min (numChannels, buffer.getNumChannels());
+
+    if (lanes < outChannels && ! buffer.hasBeenCleared())
+        for (int c = lanes; c < outChannels; ++c)
+            buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
+}
+
+void OverdriveEngine::stepCircuitControls (int j, int factor) noexcept
+{
+    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+    {
+        if (! settled)
+        {
+            // The ramps have ended: land on the exact targets.
+            applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
+                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+            settled = true;
+        }
+
+        return;
+    }
+
+    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
+        if (ramp->isMoving())
+            ramp->getNextValue();
+
+    if (j % factor != 0)
+        return;
+
+    // Part values change at most once per base-rate sample, at the value the ramp has in the
+    // middle of that base-rate sample.
+    const int mid = (factor - 1) / 2;
+    const auto middle = [mid] (const LinearRamp<double>& r)
+    {
+        return (r.valueAhead (mid) + r.valueAhead (mid + 1)) * 0.5;
+    };
+
+    applyCircuitSettings (middle (smoothedGain), middle (smoothedFat), middle (smoothedHot), middle (smoothedTone));
+    settled = false;
+}
+
+//==============================================================================
+void OverdriveEngine::applyCircuitSettings (double gain, double fat, double hot, double tone) noexcept
+{
+    const double gainR = Tapers::gainResistance (gain);
+    const double bodyR = Tapers::bodyResistance (fat);
+    const double pushR = Tapers::pushResistance (hot);
+    const auto legs = Tapers::toneLegs (tone);
+
+    circuit.setGainResistance (gainR);
+
+    // Body and Push share the gain network's top adaptor: recompute it once for both.
+    if (! (bodyR == circuit.lastBody && pushR == circuit.lastPush))
+    {
+        circuit.deferGainTop();
+        circuit.setBodyResistance (bodyR);
+        circuit.setPushResistance (pushR);
+        circuit.releaseGainTop();
+        circuit.lastBody = bodyR;
+        circuit.lastPush = pushR;
+    }
+
+    // The two tone legs meet at series(Rseries, ...): one recomputation for both.
+    if (! (legs.legA == circuit.lastToneShunt && legs.legB == circuit.lastToneSeries))
+    {
+        circuit.lastToneShunt = legs.legA;
+        circuit.deferToneSeries();
+        circuit.setToneSeries (legs.legB);
+        circuit.setToneShunt (legs.legA + Tapers::kVolumePot);
+        circuit.releaseToneSeries();
+        circuit.lastToneSeries = legs.legB;
+    }
+}
+
+//==============================================================================
+void OverdriveEngine::prepareCorrection()
+{
+    updateInterval = correctionUpdateInterval (sampleRate);
+
+    const auto elements = CorrectionDesigner::elements (kDefaultGainTaper, kDefaultBodyTaper,
+                                                        kDefaultPushResistance, kDefaultToneFraction);
+    designer.warm = false;
+    auto out = CorrectionSections::neutral();
+    designer.fallbackValid = designer.attempt (elements, out) == 0;
+
+    if (designer.fallbackValid)
+        designer.fallback = out;
+
+    designer.warm = false;
+}
+
+void OverdriveEngine::setBilinearConstant (double osRate) noexcept
+{
+    designer.prewarp = correctionPrewarp (osRate);
+    designer.warm = false;
+}
+
+CorrectionCoefficients OverdriveEngine::designFor (double gain, double fat, double hot, double tone) noexcept
+{
+    const auto sections = designer.solve (correctionElementsFor (gain, fat, hot, tone));
+    return CorrectionCoefficients::fromSections (sections, designer.prewarp);
+}
+
+void OverdriveEngine::resetCorrection() noexcept
+{
+    correctionState = {};
+    crossfadeLength = crossfadePos = 0;
+    updateCountdown = 0;
+    designer.warm = false;
+
+    correctionActive = designFor (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
+                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    correctionFrom = correctionTo = correctionActive;
+}
+
+void OverdriveEngine::stepCorrectionCrossfade() noexcept
+{
+    // At rest the active set already equals the newest design.
+    if (crossfadeLength <= 0)
+        return;
+
+    if (++crossfadePos >= crossfadeLength)
+    {
+        correctionActive = correctionTo;
+        crossfadeLength = crossfadePos = 0;
+        return;
+    }
+
+    const double t = (double) crossfadePos / (double) crossfadeLength;
+    correctionActive = CorrectionCoefficients::interpolate (correctionFrom, correctionTo, t);
+}
+
+void OverdriveEngine::checkCorrectionRedesign (int factor) noexcept
+{
+    if (updateCountdown > 0 && --updateCountdown != 0)
+        return;
+
+    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+        return;
+
+    // Design for where the controls will be when this crossfade ends.
+    const int n = updateInterval * factor;
+
+    correctionFrom = correctionActive;
+    correctionTo = designFor (smoothedGain.valueAhead (n), smoothedFat.valueAhead (n),
+                              smoothedHot.valueAhead (n), smoothedTone.valueAhead (n));
+    crossfadeLength = n;
+    crossfadePos = 0;
+    updateCountdown = updateInterval;
+    ++redesignCount;
+}
+
+} // namespace KorvaneOD

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "CorrectionDesigner.h"
+#include "CorrectionFilter.h"
+#include "Lanes2.h"
+#include "LinearRamp.h"
+#include "ODCircuit.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+namespace KorvaneOD
+{
+
+/** Renders the pedal: fade-in, input trim and scale, a very low high-pass, oversampling around
+    the wave-digital circuit and its correction filter, then the Volume law and the output trim.
+
+    Handles at most two channels ("lanes") that run through the circuit side by side. Nothing
+    here allocates after prepare(): all six oversamplers (one and two channels, 2x/4x/8x) are
+    built there, so a change of factor on the render thread only switches between them.
+*/
+class OverdriveEngine
+{
+public:
+    OverdriveEngine();
+
+    void prepare (double newSampleRate, int samplesPerBlock, int newOversamplingIndex);
+    void setOversampling (int index);
+    int latencySamples (int index) const;
+    void reset();
+
+    void setTargets (float gain, float fat, float hot, float tone, float volume) noexcept;
+    void setTrimTargets (float inputDb, float outputDb) noexcept;
+
+    void process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept;
+
+    void applyCircuitSettings (double gain, double fat, double hot, double tone) noexcept;
+    void resetCorrection() noexcept;
+
+    // Read access for the processor, the tests and the benchmarks.
+    int getOversamplingIndex() const noexcept                   { return oversamplingIndex; }
+    int getMaxBlock() const noexcept                            { return maxBlock; }
+    double getSampleRate() const noexcept                       { return sampleRate; }
+    int getUpdateInterval() const noexcept                      { return updateInterval; }
+    int getCrossfadeLength() const noexcept                     { return crossfadeLength; }
+    const CorrectionCoefficients& getActiveCorrection() const noexcept { return correctionActive; }
+    const CorrectionCoefficients& getTargetCorrection() const noexcept { return correctionTo; }
+    const CorrectionDesigner& getDesigner() const noexcept     { return designer; }
+    const ODCircuitT<Lanes2>& getCircuit() const noexcept      { return circuit; }
+    const LinearRamp<double>& getFadeIn() const noexcept       { return fadeIn; }
+    const LinearRamp<double>& getGainRamp() const noexcept     { return smoothedGain; }
+    const LinearRamp<double>& getVolumeRamp() const noexcept   { return smoothedVolume; }
+    const LinearRamp<double>& getInputTrimRamp() const noexcept { return smoothedInputDb; }
+    bool isSettled() const noexcept                             { return settled; }
+
+    /** Number of correction designs made by the redesign check since construction. */
+    long getRedesignCount() const noexcept                      { return redesignCount; }
+
+    /** The input scale that brings full-scale samples to the circuit's voltage range. */
+    static constexpr double kInputScale = 7.167584718268813;
+
+private:
+    struct HighPass
+    {
+        double v = 1.0, oneMinusV = 0.0, norm = 0.5, prevIn = 0.0, prevOut = 0.0;
+    };
+
+    juce::dsp::Oversampling<float>* oversamplerFor (int lanes, int index) const noexcept;
+
+    void stepCircuitControls (int j, int factor) noexcept;
+    void stepCorrectionCrossfade() noexcept;
+    void checkCorrectionRedesign (int factor) noexcept;
+    void prepareCorrection();
+    void setBilinearConstant (double osRate) noexcept;
+    CorrectionCoefficients designFor (double gain, double fat, double hot, double tone) noexcept;
+
+    double sampleRate = 48000.0;
+    int maxBlock = 512;
+    int oversamplingIndex = 1;
+    std::array<std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>, 2> oversamplers;
+    std::array<HighPass, 2> inputHighPass;
+    ODCircuitT<Lanes2> circuit;
+
+    std::array<CorrectionLaneState, 2> correctionState {};
+    CorrectionDesigner designer;
+    CorrectionCoefficients correctionActive = CorrectionCoefficients::neutral();
+    CorrectionCoefficients correctionFrom = CorrectionCoefficients::neutral();
+    CorrectionCoefficients correctionTo = CorrectionCoefficients::neutral();
+    int crossfadeLength = 0;
+    int crossfadePos = 0;
+    int updateInterval = 32;
+    int updateCountdown = 0;
+
+    LinearRamp<double> smoothedGain, smoothedFat, smoothedHot, smoothedTone, smoothedVolume;
+    double volumeGain = 1.0;
+    LinearRamp<double> smoothedInputDb, smoothedOutputDb;
+    double inputGain = 1.0, outputGain = 1.0;
+    bool settled = true;
+    LinearRamp<double> fadeIn;
+
+    long redesignCount = 0;
+};
+
+} // namespace KorvaneOD

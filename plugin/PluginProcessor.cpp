@@ -1,0 +1,372 @@
+#include "PluginProcessor.h"
+
+#include "ui/PanelParams.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int kParameterVersion = 1;
+
+    juce::ParameterID parameterId (const char* identifier)
+    {
+        return { identifier, kParameterVersion };
+    }
+
+    const juce::String kBypassId { "bypass" };
+}
+
+//==============================================================================
+KorvaneODProcessor::KorvaneODProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, "Parameters", createParameterLayout()),
+      presetManager (valueTreeState)
+{
+    rawGain = valueTreeState.getRawParameterValue ("gain");
+    rawFat = valueTreeState.getRawParameterValue ("fat");
+    rawHot = valueTreeState.getRawParameterValue ("hot");
+    rawTone = valueTreeState.getRawParameterValue ("tone");
+    rawVolume = valueTreeState.getRawParameterValue ("volume");
+    rawOversampling = valueTreeState.getRawParameterValue ("oversampling");
+    rawInput = valueTreeState.getRawParameterValue ("input");
+    rawOutput = valueTreeState.getRawParameterValue ("output");
+    rawBypass = valueTreeState.getRawParameterValue (kBypassId);
+    bypassParameter = valueTreeState.getParameter (kBypassId);
+}
+
+KorvaneODProcessor::~KorvaneODProcessor()
+{
+    // A latency report queued by the render thread must not reach a half-destroyed processor.
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout KorvaneODProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    const auto addKnob = [&layout] (const char* id, const char* name, float defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (parameterId (id), name,
+                                                                  juce::NormalisableRange<float> (0.0f, 1.0f),
+                                                                  defaultValue));
+    };
+
+    const auto addTrim = [&layout] (const char* id, const char* name)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (parameterId (id), name,
+                                                                  juce::NormalisableRange<float> (-24.0f, 24.0f),
+                                                                  0.0f,
+                                                                  juce::AudioParameterFloatAttributes().withLabel ("dB")));
+    };
+
+    addKnob ("gain", "Gain", 0.5f);
+    addKnob ("fat", "Body", 0.5f);
+    addKnob ("hot", "Push", 0.0f);
+    addKnob ("tone", "Tone", 0.5f);
+    addKnob ("volume", "Volume", 0.298f);
+
+    juce::StringArray oversamplingChoices;
+
+    for (const auto* label : KorvaneOD::ui::kOversamplingLabels)
+        oversamplingChoices.add (label);
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId ("oversampling"), "Oversampling",
+                                                              oversamplingChoices, 1));
+
+    addTrim ("input", "Input");
+    addTrim ("output", "Output");
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId ("bypass"), "Bypass", false));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String KorvaneODProcessor::getName() const    { return "Korvane OD"; }
+double KorvaneODProcessor::getTailLengthSeconds() const    { return 0.0; }
+bool KorvaneODProcessor::acceptsMidi() const               { return false; }
+bool KorvaneODProcessor::producesMidi() const              { return false; }
+int KorvaneODProcessor::getNumPrograms()                   { return 1; }
+int KorvaneODProcessor::getCurrentProgram()                { return 0; }
+void KorvaneODProcessor::setCurrentProgram (int)           {}
+void KorvaneODProcessor::changeProgramName (int, const juce::String&) {}
+bool KorvaneODProcessor::hasEditor() const                 { return true; }
+
+const juce::String KorvaneODProcessor::getProgramName (int index)
+{
+    return index == 0 ? "Default" : juce::String();
+}
+
+juce::AudioProcessorParameter* KorvaneODProcessor::getBypassParameter() const
+{
+    return bypassParameter;
+}
+
+juce::AudioProcessorEditor* KorvaneODProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool KorvaneODProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.inputBuses.isEmpty())
+        return true;
+
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (in.size() == 0 || in == juce::AudioChannelSet::mono())
+        return true;
+
+    return in == out;
+}
+
+//==============================================================================
+int KorvaneODProcessor::channelsToProcess() const noexcept
+{
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+
+    if (numIn == 1)
+        return numOut > 0 ? 1 : 0;
+
+    return numOut;
+}
+
+float KorvaneODProcessor::wetTarget() const noexcept
+{
+    // Anything but a clear "off" (a NaN included) counts as bypassed.
+    return rawBypass->load() < 0.5f ? 1.0f : 0.0f;
+}
+
+void KorvaneODProcessor::pushTargetsToEngine() noexcept
+{
+    engine.setTargets (rawGain->load(), rawFat->load(), rawHot->load(), rawTone->load(), rawVolume->load());
+    engine.setTrimTargets (rawInput->load(), rawOutput->load());
+}
+
+void KorvaneODProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const int numChannels = std::max ({ 1, getTotalNumInputChannels(), getTotalNumOutputChannels() });
+    const int index = (int) rawOversampling->load();
+
+    engine.prepare (sampleRate, samplesPerBlock, index);
+    pushTargetsToEngine();
+
+    int maxLatency = 0;
+
+    for (int i = 0; i < 3; ++i)
+        maxLatency = std::max (maxLatency, engine.latencySamples (i));
+
+    dryDelay.size (numChannels, maxLatency, sampleRate);
+
+    if (dryScratch.getNumChannels() != numChannels || dryScratch.getNumSamples() != engine.getMaxBlock())
+    {
+        dryScratch.setSize (numChannels, engine.getMaxBlock(), false, true, true);
+        dryScratch.clear();
+    }
+
+    wetMix.reset ((int) std::floor (0.005 * sampleRate));
+
+    clearProcessingState();
+
+    const int latency = engine.latencySamples (engine.getOversamplingIndex());
+    pendingLatency.exchange (latency);
+    setLatencySamples (latency);
+}
+
+void KorvaneODProcessor::releaseResources()
+{
+    clearProcessingState();
+}
+
+void KorvaneODProcessor::reset()
+{
+    clearProcessingState();
+}
+
+void KorvaneODProcessor::clearProcessingState()
+{
+    engine.reset();
+    dryDelay.restart (juce::jlimit (0, dryDelay.maxDelay, engine.latencySamples (engine.getOversamplingIndex())));
+    dryScratch.clear(); // the buffer skips the work when it is already marked clear
+    wetMix.setCurrentAndTargetValue (wetTarget());
+}
+
+bool KorvaneODProcessor::applyOversamplingChange() noexcept
+{
+    const int index = juce::jlimit (0, 2, (int) rawOversampling->load());
+
+    if (index == engine.getOversamplingIndex())
+        return false;
+
+    engine.setOversampling (index);
+
+    const int latency = engine.latencySamples (index);
+    dryDelay.retarget (juce::jlimit (0, dryDelay.maxDelay, latency));
+    pendingLatency.exchange (latency);
+
+    // The host hears of the new latency from the message thread.
+    triggerAsyncUpdate();
+    return true;
+}
+
+void KorvaneODProcessor::handleAsyncUpdate()
+{
+    setLatencySamples (pendingLatency.load());
+}
+
+//==============================================================================
+void KorvaneODProcessor::prepareDry (juce::AudioBuffer<float>& view, int numSamples)
+{
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = std::min (getTotalNumOutputChannels(), view.getNumChannels());
+
+    if (numOut > numIn)
+    {
+        if (numIn == 1)
+        {
+            // A mono input feeds every output.
+            if (numSamples >= 1 && ! view.hasBeenCleared())
+                for (int c = 1; c < numOut; ++c)
+                    view.copyFrom (c, 0, view, 0, 0, numSamples);
+        }
+        else if (! view.hasBeenCleared())
+        {
+            for (int c = std::max (0, numIn); c < numOut; ++c)
+                view.clear (c, 0, numSamples);
+        }
+    }
+
+    // A host that grew the layout without preparing again gets no dry signal on the extra channels.
+    const int dryChannels = std::min ({ numOut, (int) dryDelay.channels.size(), dryScratch.getNumChannels() });
+
+    if (dryChannels <= 0 || numSamples <= 0)
+        return;
+
+    for (int c = 0; c < dryChannels; ++c)
+        dryDelay.processChannel (c, view.getReadPointer (c), dryScratch.getWritePointer (c), numSamples);
+}
+
+template <typename MixFn>
+void KorvaneODProcessor::renderChunks (juce::AudioBuffer<float>& buffer, MixFn&& mix)
+{
+    const int numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const int toProcess = channelsToProcess();
+    const int total = buffer.getNumSamples();
+
+    for (int offset = 0; offset < total;)
+    {
+        const int n = std::min (total - offset, dryScratch.getNumSamples());
+
+        // Refers to the host's samples: nothing is copied, and with at most two channels the
+        // buffer keeps its channel pointers in its own preallocated space.
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), offset, n);
+
+        prepareDry (view, n);
+        mix.beforeEngine();
+        pushTargetsToEngine();
+        engine.process (view, numOut, toProcess, n);
+        mix.afterEngine (view, numOut, n);
+
+        offset += n;
+    }
+}
+
+void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    applyOversamplingChange();
+
+    if (dryScratch.getNumSamples() == 0)
+    {
+        buffer.clear(); // never prepared: silence
+        return;
+    }
+
+    if (buffer.getNumSamples() == 0)
+        return;
+
+    struct WetDryMix
+    {
+        KorvaneODProcessor& p;
+
+        void beforeEngine() noexcept { p.wetMix.setTargetValue (p.wetTarget()); }
+
+        void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
+        {
+            auto& ramp = p.wetMix;
+            numOut = std::min (numOut, p.dryScratch.getNumChannels());
+
+            if (ramp.isMoving())
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const float g = ramp.getNextValue();
+
+                    for (int c = 0; c < numOut; ++c)
+                    {
+                        float* wet = view.getWritePointer (c);
+                        const float dry = p.dryScratch.getSample (c, i);
+                        wet[i] = wet[i] * g + dry * (1.0f - g);
+                    }
+                }
+            }
+            else if (ramp.getTargetValue() == 0.0f)
+            {
+                for (int c = 0; c < numOut; ++c)
+                    view.copyFrom (c, 0, p.dryScratch, c, 0, n);
+            }
+        }
+    };
+
+    renderChunks (buffer, WetDryMix { *this });
+}
+
+void KorvaneODProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    applyOversamplingChange();
+
+    if (dryScratch.getNumSamples() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    if (buffer.getNumSamples() == 0)
+        return;
+
+    // The engine keeps running so its smoothers, filters and oversamplers stay current; the
+    // output is the delayed dry signal alone.
+    struct DryOnly
+    {
+        KorvaneODProcessor& p;
+
+        void beforeEngine() noexcept { p.wetMix.setCurrentAndTargetValue (0.0f); }
+
+        void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
+        {
+            numOut = std::min (numOut, p.dryScratch.getNumChannels());
+
+            for (int c = 0; c < numOut; ++c)
+                view.copyFrom (c, 0, p.dryScratch, c, 0, n);
+        }
+    };
+
+    renderChunks (buffer, DryOnly { *this });
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KorvaneODProcessor();
+}

@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // The parameter tree's timer and the processor's asynchronous latency report need a
+    // message manager; the tests run on what is the message thread for them.
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+namespace KorvaneOD::ui
+{
+
+/** The labels of the oversampling choice, in choice-index order. The processor builds its
+    "oversampling" parameter from them and the panel's selector takes its segments from them,
+    so the host and the window always show the same texts. */
+inline constexpr std::array<const char*, 3> kOversamplingLabels { "2x", "4x", "8x" };
+
+/** The parameter identifiers the panel binds its controls to. */
+struct PanelParams
+{
+    // The five pedal knobs, in knob order.
+    const char* volume;
+    const char* tone;
+    const char* gain;
+    const char* fat;
+    const char* hot;
+
+    const char* bypass;
+    const char* input;
+    const char* output;
+    const char* oversampling;
+};
+
+inline constexpr PanelParams kPanelParams { "volume", "tone", "gain", "fat", "hot",
+                                            "bypass", "input", "output", "oversampling" };
+
+} // namespace KorvaneOD::ui

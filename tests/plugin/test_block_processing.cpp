@@ -365,18 +365,26 @@ TEST (BlockProcessing, NoInputProcessesSilence)
             ASSERT_EQ (buffer.getSample (c, i), 0.0f);
 }
 
-TEST (BlockProcessing, WetAndDryLineUpAtEveryFactor)
+namespace
 {
-    // With the pedal nearly linear (low gain, low level) the engine's output is a filtered copy of
-    // its input; its cross-correlation with the delayed dry signal must peak at lag 0, so that
-    // switching bypass makes no comb.
-    for (float index : { 0.0f, 1.0f, 2.0f })
+    /** The lag (in samples, -8 .. 8) at which the engine's output best matches the input delayed by
+        the reported latency, for band-limited noise at a low level (the pedal nearly linear). */
+    int wetToDryLag (float oversamplingIndex, float tone, double bandLimitHz)
     {
         Rig rig;
-        rig.set ("gain", 0.0f).set ("oversampling", index).prepare (48000.0, 512);
+        rig.set ("gain", 0.0f).set ("tone", tone).set ("oversampling", oversamplingIndex).prepare (48000.0, 512);
         const int L = rig.latency();
 
-        const auto input = noise (1, 8192, 0.001f, 21);
+        auto input = noise (1, 8192, 0.002f, 21);
+        juce::dsp::IIR::Filter<float> lowPass[2];
+
+        for (auto& f : lowPass)
+        {
+            f.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, bandLimitHz);
+            for (int i = 0; i < 8192; ++i)
+                input.setSample (0, i, f.processSample (input.getSample (0, i)));
+        }
+
         juce::AudioBuffer<float> buffer (2, 8192);
         buffer.copyFrom (0, 0, input, 0, 0, 8192);
         buffer.copyFrom (1, 0, input, 0, 0, 8192);
@@ -398,37 +406,87 @@ TEST (BlockProcessing, WetAndDryLineUpAtEveryFactor)
             }
         }
 
-        EXPECT_EQ (bestLag, 0) << "factor index " << index << " (latency " << L << ")";
+        return bestLag;
+    }
+}
+
+TEST (BlockProcessing, WetAndDryLineUpAtEveryFactor)
+{
+    // The cross-correlation of the engine's output with the delayed dry signal must peak at lag 0
+    // where the circuit is flat (tone fully up, band below 8 kHz), so switching bypass makes no
+    // comb. The probe is band-limited because the reported latency is the oversamplers' delay in
+    // the audio band; their half-band filters ring on above it.
+    for (float index : { 0.0f, 1.0f, 2.0f })
+        EXPECT_EQ (wetToDryLag (index, 1.0f, 8000.0), 0) << "factor index " << index;
+
+    // Where the tone stack itself shifts the phase, the shift must not depend on the factor:
+    // the dry path follows each factor's own latency.
+    for (double band : { 1000.0, 3000.0 })
+    {
+        const int at2x = wetToDryLag (0.0f, 0.5f, band);
+        EXPECT_EQ (wetToDryLag (1.0f, 0.5f, band), at2x) << band;
+        EXPECT_EQ (wetToDryLag (2.0f, 0.5f, band), at2x) << band;
     }
 }
 
 //==============================================================================
+namespace
+{
+    struct NullUpdater : juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override {}
+    };
+
+    /** Heap allocations the framework makes to post one asynchronous update on this platform. */
+    std::int64_t allocationsOfOneAsyncPost()
+    {
+        NullUpdater updater;
+        KorvaneOD::test::dispatchPendingMessages();
+        KorvaneOD::test::AllocationGuard guard;
+        updater.triggerAsyncUpdate();
+        const auto count = guard.count();
+        KorvaneOD::test::dispatchPendingMessages();
+        return count;
+    }
+}
+
 TEST (BlockProcessing, RenderThreadAllocatesNothingAcrossAnOversamplingChange)
 {
+    if (! KorvaneOD::test::allocationHooksInstalled())
+        GTEST_SKIP() << "allocation hooks are not installed in this build";
+
     Rig rig;
     rig.prepare (48000.0, 256);
     auto buffer = noise (2, 1000, 0.3f);
-
-    // The first post of the asynchronous latency update may size the framework's message
-    // queue; that post is the one allowed exception, so let it happen before counting.
-    rig.set ("oversampling", 2.0f);
-    rig.process (buffer, 1000);
-    KorvaneOD::test::dispatchPendingMessages();
-
     juce::MidiBuffer midi;
 
-    for (float index : { 0.0f, 1.0f, 2.0f })
+    // Posting the asynchronous latency report goes through the framework's message queue, which
+    // may allocate; that post is the one allowed exception and is counted on its own.
+    const auto postCost = allocationsOfOneAsyncPost();
+
+    for (float index : { 0.0f, 2.0f, 1.0f })
     {
         // Parameters change on other threads in a host; only the render calls are counted.
         rig.set ("oversampling", index);
-        rig.set ("bypass", index == 1.0f ? 1.0f : 0.0f);
-        rig.set ("gain", 0.2f * index);
+        rig.set ("bypass", index == 2.0f ? 1.0f : 0.0f);
+        rig.set ("gain", 0.3f * index);
+        KorvaneOD::test::dispatchPendingMessages();
 
-        EXPECT_NO_ALLOCATION ({
-            rig.processor->processBlock (buffer, midi);
-            rig.processor->processBlockBypassed (buffer, midi);
-        });
+        KorvaneOD::test::AllocationGuard changeBlock;
+        rig.processor->processBlock (buffer, midi);
+        EXPECT_EQ (changeBlock.count(), postCost) << "block with the change to index " << index;
+
+        KorvaneOD::test::AllocationGuard steadyBlocks;
+        rig.processor->processBlock (buffer, midi);
+        rig.processor->processBlockBypassed (buffer, midi);
+        EXPECT_EQ (steadyBlocks.count(), 0) << "blocks after the change to index " << index;
     }
+
+    rig.set ("oversampling", 0.0f);
+    KorvaneOD::test::dispatchPendingMessages();
+    KorvaneOD::test::AllocationGuard bypassedChange;
+    rig.processor->processBlockBypassed (buffer, midi);
+    EXPECT_EQ (bypassedChange.count(), postCost);
 
     KorvaneOD::test::dispatchPendingMessages();
 }

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -10,10 +11,19 @@ namespace
     thread_local int guardDepth = 0;
     thread_local std::int64_t allocations = 0;
 
+    // With KORVANE_TRAP_ON_ALLOCATION set, a guarded allocation stops the program under a
+    // debugger right where it happens, so the offending call shows in the backtrace.
+    bool trapOnAllocation = false;
+
     inline void noteAllocation() noexcept
     {
         if (guardDepth > 0)
+        {
             ++allocations;
+
+            if (trapOnAllocation)
+                std::raise (SIGTRAP);
+        }
     }
 }
 
@@ -118,6 +128,7 @@ bool allocationHooksInstalled() noexcept
 AllocationGuard::AllocationGuard() noexcept
     : startCount (allocations)
 {
+    trapOnAllocation = std::getenv ("KORVANE_TRAP_ON_ALLOCATION") != nullptr;
     ++guardDepth;
 }
 

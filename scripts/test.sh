@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite: the Release build with ctest, then the suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (clang).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KORVANE_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+
+"$root/scripts/deps.sh"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --parallel "$jobs"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs"

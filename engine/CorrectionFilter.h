@@ -1,0 +1,162 @@
+#pragma once
+
+#include "CorrectionDesigner.h"
+#include "Tapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KorvaneOD
+{
+
+// Runtime form of a correction design: two trapezoidal (TPT) state-variable sections and a
+// trapezoidal one-pole, all discretised with the same bilinear constant K.
+struct CorrectionCoefficients
+{
+    double scale;
+    double g1, k1, h1, hp1, bp1, lp1;
+    double g2, k2, h2, hp2, bp2, lp2;
+    double gp, gpNorm;
+
+    // Pass-through: both sections output their high-pass with g = 0, the one-pole has gpNorm 1.
+    static constexpr CorrectionCoefficients neutral() noexcept
+    {
+        return { 1.0, 0.0, 2.0, 1.0, 1.0, 0.0, 0.0, 0.0, 2.0, 1.0, 1.0, 0.0, 0.0, 1e30, 1.0 };
+    }
+
+    // Recomputes h1, h2 and gpNorm from the other values. Interpolating these instead would
+    // leave the sections' resolved feedback inconsistent with their g and k.
+    void updateDerived() noexcept
+    {
+        h1 = 1.0 / ((k1 * g1 + 1.0) + g1 * g1);
+        h2 = 1.0 / ((k2 * g2 + 1.0) + g2 * g2);
+        gpNorm = gp / (gp + 1.0);
+    }
+
+    static CorrectionCoefficients fromSections (const CorrectionSections& s, double K) noexcept
+    {
+        CorrectionCoefficients c {};
+        c.scale = s.scale;
+        c.g1 = s.w1 / K;
+        c.k1 = s.k1;
+        c.hp1 = s.hp1;
+        c.bp1 = s.bp1;
+        c.lp1 = s.lp1;
+        c.g2 = s.w2 / K;
+        c.k2 = s.k2;
+        c.hp2 = s.hp2;
+        c.bp2 = s.bp2;
+        c.lp2 = s.lp2;
+        c.gp = s.wp / K;
+        c.updateDerived();
+        return c;
+    }
+
+    // Straight line from one design to the next at t in 0 .. 1 (twelve values), then the
+    // derived values for the point reached.
+    static CorrectionCoefficients interpolate (const CorrectionCoefficients& from,
+                                               const CorrectionCoefficients& to, double t) noexcept
+    {
+        const auto lerp = [t] (double a, double b) { return a + (b - a) * t; };
+
+        CorrectionCoefficients c {};
+        c.scale = lerp (from.scale, to.scale);
+        c.g1 = lerp (from.g1, to.g1);
+        c.k1 = lerp (from.k1, to.k1);
+        c.hp1 = lerp (from.hp1, to.hp1);
+        c.bp1 = lerp (from.bp1, to.bp1);
+        c.lp1 = lerp (from.lp1, to.lp1);
+        c.g2 = lerp (from.g2, to.g2);
+        c.k2 = lerp (from.k2, to.k2);
+        c.hp2 = lerp (from.hp2, to.hp2);
+        c.bp2 = lerp (from.bp2, to.bp2);
+        c.lp2 = lerp (from.lp2, to.lp2);
+        c.gp = lerp (from.gp, to.gp);
+        c.updateDerived();
+        return c;
+    }
+};
+
+// Filter memory of one lane: the two states of each section and the one-pole state.
+struct CorrectionLaneState
+{
+    double s1a = 0.0, s2a = 0.0; // section 1
+    double s1b = 0.0, s2b = 0.0; // section 2
+    double sp = 0.0;             // one-pole
+};
+
+// One sample through the cascade.
+inline double processCorrection (const CorrectionCoefficients& c, CorrectionLaneState& st, double x) noexcept
+{
+    x = c.scale * x;
+
+    const double hpA = (x - (c.g1 + c.k1) * st.s1a - st.s2a) * c.h1;
+    const double bpA = c.g1 * hpA + st.s1a;
+    const double lpA = c.g1 * bpA + st.s2a;
+    st.s1a = c.g1 * hpA + bpA;
+    st.s2a = c.g1 * bpA + lpA;
+    const double y1 = c.hp1 * hpA + c.bp1 * bpA + c.lp1 * lpA;
+
+    const double hpB = (y1 - (c.g2 + c.k2) * st.s1b - st.s2b) * c.h2;
+    const double bpB = c.g2 * hpB + st.s1b;
+    const double lpB = c.g2 * bpB + st.s2b;
+    st.s1b = c.g2 * hpB + bpB;
+    st.s2b = c.g2 * bpB + lpB;
+    const double y2 = c.hp2 * hpB + c.bp2 * bpB + c.lp2 * lpB;
+
+    const double v = (y2 - st.sp) * c.gpNorm;
+    const double y = v + st.sp;
+    st.sp = y + v;
+    return y;
+}
+
+// Base-rate samples between redesigns while a control moves: 32 around 48 kHz, scaled by
+// powers of two with the rate so the redesign cost per second stays about the same
+// (never below 4, never above 4096).
+inline int correctionUpdateInterval (double sampleRate) noexcept
+{
+    double r = sampleRate / 48000.0;
+    int interval = 32;
+
+    for (int i = 0; i < 7 && r > 1.5; ++i)
+    {
+        r *= 0.5;
+        interval *= 2;
+    }
+
+    if (r < 0.75)
+    {
+        for (;;)
+        {
+            const bool last = interval <= 9;
+            interval >>= 1;
+            r *= 2.0;
+
+            if (r >= 0.75 || last)
+                break;
+        }
+    }
+
+    return interval;
+}
+
+// Bilinear constant for the oversampled rate, prewarped so that the digital response matches
+// the analog design exactly at the corner (10 kHz, or 0.4 of the rate when that is lower).
+inline double correctionPrewarp (double osRate) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    const double corner = std::min (0.4 * osRate, 10000.0);
+    return 2.0 * pi * corner / std::tan (pi * corner / osRate);
+}
+
+// Correction elements for normalised control positions, from the same tapers and Push law
+// the circuit uses.
+inline CorrectionElements correctionElementsFor (double gain, double fat, double hot, double tone) noexcept
+{
+    return CorrectionDesigner::elements (Tapers::lookup (Tapers::kGain, gain),
+                                         Tapers::lookup (Tapers::kFat, fat),
+                                         Tapers::pushResistance (hot),
+                                         Tapers::lookup (Tapers::kTone, tone));
+}
+
+} // namespace KorvaneOD

@@ -1,0 +1,301 @@
+#pragma once
+
+#include "Lanes2.h"
+#include "wdf/WaveDigital.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace KorvaneOD
+{
+
+namespace diode
+{
+
+/** A diode model: saturation current (A), emission coefficient, series resistance (ohms). */
+struct DiodeModel
+{
+    double Is;
+    double n;
+    double Rs;
+};
+
+/** The string that conducts for positive waves. */
+inline constexpr DiodeModel kForward { 6.7775742702143e-9, 4.061960189519969, 0.6 };
+
+/** The string that conducts for negative waves (smaller Is and n: clipping is asymmetric). */
+inline constexpr DiodeModel kReverse { 1.0546435541596467e-9, 3.410039810480032, 0.6 };
+
+/** Thermal voltage k T / q at 300.15 K. */
+inline constexpr double kThermalVoltage = 1.380649e-23 * 300.15 / 1.602176634e-19;
+
+/** One string with the values the solve needs, derived once from its model (and, for the last
+    three fields, from the port resistance the pair sees). */
+struct DiodeString
+{
+    double Is, n, Rs;
+    double nVt, invNVt, isOverNVt, isOverNVt2, invIs;
+    double Rtot, invRtot, logTerm;
+    double X;   // bound on the other string's share of the curvature in the second-order stop test
+};
+
+/** The fields that depend on the model and Vt only; Rtot, invRtot, logTerm and X are left 0. */
+inline DiodeString makeString (const DiodeModel& model, double Vt) noexcept
+{
+    DiodeString s {};
+    s.Is = model.Is;
+    s.n = model.n;
+    s.Rs = model.Rs;
+    s.nVt = model.n * Vt;
+    s.invNVt = 1.0 / s.nVt;
+    s.isOverNVt = model.Is / s.nVt;
+    s.isOverNVt2 = s.isOverNVt / s.nVt;
+    s.invIs = 1.0 / model.Is;
+    return s;
+}
+
+/** Sets X of both strings from each other's nVt. */
+inline void linkStrings (DiodeString& forward, DiodeString& reverse) noexcept
+{
+    forward.X = 1.001 * std::exp (0.1 * forward.nVt / reverse.nVt);
+    reverse.X = 1.001 * std::exp (0.1 * reverse.nVt / forward.nVt);
+}
+
+/** The fields that follow the port resistance. */
+inline void setPortResistance (DiodeString& s, double Rport) noexcept
+{
+    s.Rtot = Rport + s.Rs;
+    s.invRtot = 1.0 / s.Rtot;
+    s.logTerm = std::log (s.Rtot * s.isOverNVt);
+}
+
+namespace detail
+{
+
+inline std::uint64_t bitsOf (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline double fromBits (std::uint64_t bits) noexcept
+{
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+/** The exponent term of logApprox: half the biased exponent field, cut to a whole number, less
+    510. It matches the true binary exponent only on [8, 16); above that it falls behind (3 up to
+    32, 4 at 100), so logApprox under-reads and the Wright-omega start lands high. The Newton
+    refinements that follow pull it back, and the numerics depend on exactly this term. */
+inline int logApproxExponent (double x) noexcept
+{
+    return static_cast<int> ((bitsOf (x) >> 53) & 0x3FF) - 510;
+}
+
+/** Cheap natural logarithm for x >= 8 (the first Wright-omega estimate only). */
+inline double logApprox (double x) noexcept
+{
+    const std::uint64_t bits = bitsOf (x);
+    const double m = fromBits ((bits & 0x800FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);   // in [1, 2)
+    const double e = static_cast<double> (logApproxExponent (x));
+    return 0.693147180559945
+         * (e + (-2.213475204444817 + m * (3.148297929334117 + m * (-1.098865286222744 + 0.1640425613334452 * m))));
+}
+
+/** Cheap exponential: 2^l from the exponent field times a cubic in the fractional part. */
+inline double expApprox (double t) noexcept
+{
+    // The upper clamp only keeps the exponent field valid; the solve never gets near it.
+    const double tp = std::min (1023.0, std::max (-126.0, 1.442695040888963 * t));
+    double l = std::trunc (tp);
+
+    if (tp < 0.0)
+        l -= 1.0;
+
+    const double r = tp - l;
+    const double pow2 = fromBits (static_cast<std::uint64_t> (static_cast<std::int64_t> (l) + 1023) << 52);
+    return pow2 * (1.0 + r * (0.6931471805599453 + r * (0.2274112777602189 + 0.07944154167983575 * r)));
+}
+
+/** First estimate of the Wright omega function w(x), the solution of w + ln w = x. */
+inline double wrightOmegaStart (double x) noexcept
+{
+    if (x < -3.34145955276862)
+        return 0.0;
+
+    if (x < 8.0)
+        return 0.6313183464296682 + x * (0.3631952663804445 + x * (0.04775931364975583 - 0.0013142931498778 * x));
+
+    return x - logApprox (x);
+}
+
+} // namespace detail
+
+/** Result of one lane's solve: the reflected wave b, the junction voltage v of the conducting
+    string (0 .. A), and how many updates the iteration made. */
+struct LaneSolution
+{
+    double b;
+    double v;
+    int updates;
+};
+
+/** Solves one lane: the diode pair behind a port of resistance Rport, driven by the incident
+    wave a. In plain doubles; the lanes of a pair are solved one by one with this.
+
+    The conducting string c (forward for a > 0, reverse otherwise) with the other string o across
+    it and the source a behind Rport + c.Rs: find the junction voltage v in [0, A] where
+        f(v) = c.Is (e^(v / c.nVt) - 1) - o.Is (e^(-v / o.nVt) - 1) - (A - v) / c.Rtot = 0.
+    Without the reverse-biased string this has the closed form v = A + Is Rtot - nVt w(x) with the
+    Wright omega w; its cheap estimate starts a Newton iteration that keeps a bracket and falls
+    back to bisection when a step leaves it. The iteration stops when |f| Rtot < 1e-9 (1 nV), when
+    the second-order error of the step just taken is predicted below that, or after 6 updates,
+    keeping the last v. */
+inline LaneSolution solveLane (double a, const DiodeString& forward, const DiodeString& reverse, double Rport) noexcept
+{
+    if (a == 0.0)
+        return { 0.0, 0.0, 0 };
+
+    const bool positive = a > 0.0;
+    const DiodeString& c = positive ? forward : reverse;
+    const DiodeString& o = positive ? reverse : forward;
+    const double A = std::abs (a);
+    const double sigma = positive ? 1.0 : -1.0;
+
+    // Closed-form estimate from the Wright omega function, refined twice.
+    const double shifted = A + c.Is * c.Rtot;
+    const double x = shifted * c.invNVt + c.logTerm;
+    double y = detail::wrightOmegaStart (x);
+    y = y - (y - detail::expApprox (x - y)) / (y + 1.0);
+
+    if (y > 0.0)
+        y = y - (y + std::log (y) - x) * y / (y + 1.0);
+
+    const double vEst = shifted - c.nVt * y;
+
+    // The conducting string alone at the full source current bounds v from above.
+    double lo = 0.0;
+    double hi = std::min (A, c.nVt * std::log1p ((A * c.invRtot + o.Is) * c.invIs));
+    double v = vEst < 0.0 ? 0.0 : std::min (hi, vEst);
+
+    int k = 0;
+
+    for (;;)
+    {
+        const double e1 = std::expm1 (v * c.invNVt);
+        const double e2 = std::expm1 (-v * o.invNVt);
+        const double f = c.Is * e1 - o.Is * e2 - (A - v) * c.invRtot;
+
+        if (std::abs (f) * c.Rtot < 1e-9 || k == 6)
+            break;
+
+        if (f > 0.0)
+            hi = v;
+        else
+            lo = v;
+
+        const double fPrime = c.isOverNVt * (e1 + 1.0) + o.isOverNVt * (e2 + 1.0) + c.invRtot;
+        const double dv = f / fPrime;
+        const double vN = v - dv;
+
+        if (lo < vN && vN < hi)
+        {
+            v = vN;
+            ++k;
+
+            // Newton's remaining error is about f'' dv^2 / 2; 1.106 and X bound how much the two
+            // exponentials can grow across a step of at most 0.1 nVt.
+            if (std::abs (dv) <= 0.1 * c.nVt
+                && 0.5 * (1.106 * c.isOverNVt2 * (e1 + 1.0) + c.X * o.isOverNVt2 * (e2 + 1.0)) * dv * dv * c.Rtot < 1e-9)
+                break;
+        }
+        else
+        {
+            v = (lo + hi) * 0.5;
+            ++k;
+        }
+    }
+
+    const double i = sigma * (A - v) * c.invRtot;
+    return { a - 2.0 * Rport * i, v, k };
+}
+
+} // namespace diode
+
+//==============================================================================
+/** Two diode strings in anti-parallel as the nonlinear root of a wave-digital tree.
+
+    Next is the type of the node it sits on (its child), T the sample type; each lane of T is
+    solved on its own with diode::solveLane. The per-string values that depend on the port
+    resistance are recomputed whenever an impedance change below reaches the root.
+*/
+template <typename Next, typename T>
+class DiodeStringPair final : public wdf::Root<T>
+{
+public:
+    using DiodeModel = diode::DiodeModel;
+    using DiodeString = diode::DiodeString;
+    using LaneSolution = diode::LaneSolution;
+
+    static constexpr DiodeModel kForward = diode::kForward;
+    static constexpr DiodeModel kReverse = diode::kReverse;
+    static constexpr double Vt = diode::kThermalVoltage;
+
+    explicit DiodeStringPair (Next& childNode) noexcept
+        : child (childNode),
+          forward (diode::makeString (kForward, Vt)),
+          reverse (diode::makeString (kReverse, Vt))
+    {
+        diode::linkStrings (forward, reverse);
+        child.connectToParent (this);
+        this->recompute();
+    }
+
+    void incident (const T& x) noexcept     { this->a = x; }
+
+    /** Solves each lane for the stored incident wave; stores and returns the reflected wave. */
+    T reflected() noexcept
+    {
+        for (int lane = 0; lane < LaneAccess<T>::count; ++lane)
+        {
+            const double laneA = LaneAccess<T>::get (this->a, lane);
+            LaneAccess<T>::set (this->b, lane, diode::solveLane (laneA, forward, reverse, Rport).b);
+        }
+
+        return this->b;
+    }
+
+    /** One sample: gather the child's reflected wave, solve, and scatter the result down. */
+    void process() noexcept
+    {
+        incident (child.reflected());
+        child.incident (reflected());
+    }
+
+    /** Solves one lane with this pair's present strings (for inspection; changes nothing). */
+    LaneSolution solveLane (double incidentWave) const noexcept  { return diode::solveLane (incidentWave, forward, reverse, Rport); }
+
+    const DiodeString& forwardString() const noexcept { return forward; }
+    const DiodeString& reverseString() const noexcept { return reverse; }
+    double portResistance() const noexcept            { return Rport; }
+
+private:
+    void calcImpedance() noexcept override
+    {
+        Rport = LaneAccess<T>::get (child.portResistance(), 0);   // the same in every lane
+        diode::setPortResistance (forward, Rport);
+        diode::setPortResistance (reverse, Rport);
+    }
+
+    Next& child;
+    DiodeString forward;
+    DiodeString reverse;
+    double Rport = 0.0;
+};
+
+} // namespace KorvaneOD

@@ -1,5 +1,172 @@
 #include "PresetManager.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+const juce::String kBypassId ("bypass");
+
+/** A stored value as a parameter may take it: "nan" reads back from a file as a number that
+    no range limit catches, so it counts as 0 like any other text that is not a number. */
+float usableValue (double value) noexcept
+{
+    return std::isnan (value) ? 0.0f : (float) value;
+}
+
+/** Calls fn for every ranged parameter of the tree's processor except "bypass", in the
+    processor's parameter order. */
+template <typename Fn>
+void forEachPresetParameter (juce::AudioProcessorValueTreeState& tree, Fn&& fn)
+{
+    for (auto* parameter : tree.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID != kBypassId)
+                fn (*ranged);
+}
+
+/** The file's identity, size and modification time as the file system reports them; all zero
+    when the path does not exist or is a folder. The inode catches a file that was replaced by
+    another of the same size and time. */
+PresetManager::FileStamp stampOf (const juce::File& file)
+{
+    PresetManager::FileStamp result;
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
+        return result;
+
+   #if JUCE_MAC
+    const auto& modified = info.st_mtimespec;
+   #else
+    const auto& modified = info.st_mtim;
+   #endif
+
+    result.exists = true;
+    result.inode = (std::uint64_t) info.st_ino;
+    result.size = (std::int64_t) info.st_size;
+    result.modifiedMs = (std::int64_t) modified.tv_sec * 1000 + (std::int64_t) modified.tv_nsec / 1000000;
+    return result;
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+/** Replaces the target's content as one step: the bytes go to a new file beside it, which is
+    flushed to disk and then renamed over the target. Any failure (no room, no permission, a
+    folder at the target's path) removes the new file and leaves the target exactly as it was.
+    Unlike the framework's own file writer this never falls back to deleting the target and
+    copying into its place, and it notices a write that stopped short. */
+bool replaceFileContent (const juce::File& target, const void* data, size_t size)
+{
+    const auto folder = target.getParentDirectory();
+    juce::File temporary;
+    int fd = -1;
+
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        temporary = folder.getChildFile (target.getFileNameWithoutExtension() + "_temp"
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                         + target.getFileExtension());
+        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+
+    if (fd < 0)
+        return false;
+
+    auto ok = writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! ok)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+
+    return ok;
+}
+
+enum class MoveResult { moved, nameTaken, failed };
+
+/** Moves a file to a name that must not exist yet, without ever replacing what might have
+    appeared under that name in the meantime (another instance backing up the same file in the
+    same second): a hard link claims the new name atomically, then the old name goes. */
+MoveResult moveToNewName (const juce::File& source, const juce::File& destination)
+{
+    const auto* from = source.getFullPathName().toRawUTF8();
+    const auto* to = destination.getFullPathName().toRawUTF8();
+
+    if (::link (from, to) == 0)
+    {
+        if (::unlink (from) == 0)
+            return MoveResult::moved;
+
+        ::unlink (to); // the file is still at its old name; drop the second name
+        return MoveResult::failed;
+    }
+
+    if (errno == EEXIST)
+        return MoveResult::nameTaken;
+
+    // File systems without hard links: a plain rename to a name that was just free.
+    if (destination.exists())
+        return MoveResult::nameTaken;
+
+    return ::rename (from, to) == 0 ? MoveResult::moved : MoveResult::failed;
+}
+
+/** Keeps a presets file that could not be read under "presets.unreadable-<local time>.xml"
+    ("-2", "-3", ... when that name is taken), so that writing never destroys it. */
+bool moveUnreadableFileAside (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const auto stem = "presets.unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+
+    for (int n = 1; n < 100000; ++n)
+    {
+        const auto backup = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + ".xml");
+
+        if (backup.exists())
+            continue;
+
+        switch (moveToNewName (file, backup))
+        {
+            case MoveResult::moved:     return true;
+            case MoveResult::nameTaken: continue;
+            case MoveResult::failed:    return false;
+        }
+    }
+
+    return false;
+}
+
+} // namespace
+
+//==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
     : state (parameterTree)
 {
@@ -7,17 +174,277 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterTree)
     reloadUserPresets();
 }
 
-void PresetManager::addFactoryPresets()                         { factoryCount = (int) presets.size(); }
-void PresetManager::applyPreset (const Preset&)                 {}
-void PresetManager::loadDefaults()                              {}
-void PresetManager::loadMenuEntry (const MenuEntry&)            {}
-bool PresetManager::savePreset (const juce::String&)            { return false; }
-std::vector<PresetManager::MenuEntry> PresetManager::menuEntries() const { return {}; }
-std::vector<PresetManager::Preset> PresetManager::getUserPresets() const { return {}; }
-juce::String PresetManager::getCurrentPresetName() const        { return "--"; }
-int PresetManager::currentIndex() const                         { return -1; }
-bool PresetManager::deletePreset (const juce::String&)          { return false; }
-juce::File PresetManager::getPresetsFile() const                { return {}; }
-void PresetManager::reloadUserPresets() const                   {}
-void PresetManager::syncFromDisk() const                        {}
-bool PresetManager::saveToDisk() const                          { return false; }
+void PresetManager::addFactoryPresets()
+{
+    struct Row
+    {
+        const char* name;
+        float gain, tone, fat, hot, volume;
+    };
+
+    static const Row rows[] = {
+        { "Clean Boost",     0.1f,  0.55f, 0.4f, 0.0f, 1.0f   },
+        { "Edge of Breakup", 0.3f,  0.5f,  0.5f, 0.0f, 0.361f },
+        { "Blues Crunch",    0.6f,  0.45f, 0.6f, 0.3f, 0.141f },
+        { "Rock Rhythm",     0.75f, 0.55f, 0.6f, 0.6f, 0.104f },
+        { "Singing Lead",    0.9f,  0.6f,  0.7f, 1.0f, 0.129f },
+        { "Dark & Thick",    0.6f,  0.25f, 0.9f, 0.5f, 0.136f },
+        { "Bright Cut",      0.5f,  0.8f,  0.3f, 0.3f, 0.152f },
+    };
+
+    for (const auto& row : rows)
+    {
+        Preset preset;
+        preset.name = row.name;
+        preset.isFactory = true;
+        preset.values = { { "gain", row.gain }, { "tone", row.tone }, { "fat", row.fat },
+                          { "hot", row.hot }, { "volume", row.volume },
+                          { "input", 0.0f }, { "output", 0.0f }, { "oversampling", 1.0f } };
+        presets.push_back (std::move (preset));
+    }
+
+    factoryCount = (int) presets.size();
+}
+
+void PresetManager::applyPreset (const Preset& preset)
+{
+    // Plain parameter changes, no gestures: the host sees them like automation, and the engine
+    // picks them up from the parameter atomics at its next block.
+    forEachPresetParameter (state, [&preset] (juce::RangedAudioParameter& parameter)
+    {
+        const auto found = preset.values.find (parameter.paramID);
+
+        parameter.setValueNotifyingHost (found != preset.values.end()
+                                             ? parameter.convertTo0to1 (usableValue (found->second))
+                                             : parameter.getDefaultValue());
+    });
+}
+
+void PresetManager::loadDefaults()
+{
+    currentName.clear();
+    currentIsFactory = false;
+    applyPreset (Preset {});
+}
+
+void PresetManager::loadMenuEntry (const MenuEntry& entry)
+{
+    syncFromDisk();
+
+    const auto first = entry.isFactory ? 0 : factoryCount;
+    const auto last = entry.isFactory ? factoryCount : (int) presets.size();
+
+    for (int i = first; i < last; ++i)
+    {
+        if (presets[(size_t) i].name == entry.name)
+        {
+            const auto preset = presets[(size_t) i];
+            currentName = preset.name;
+            currentIsFactory = preset.isFactory;
+            applyPreset (preset);
+            return;
+        }
+    }
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    Preset captured;
+    captured.name = name;
+    captured.isFactory = false;
+
+    forEachPresetParameter (state, [&captured] (juce::RangedAudioParameter& parameter)
+    {
+        captured.values[parameter.paramID] = parameter.convertFrom0to1 (parameter.getValue());
+    });
+
+    // Work on what is on disk now: another instance may have written since we last looked.
+    reloadUserPresets();
+
+    const auto userBegin = presets.begin() + factoryCount;
+    const auto existing = std::find_if (userBegin, presets.end(),
+                                        [&name] (const Preset& p) { return p.name == name; });
+
+    if (existing != presets.end())
+        *existing = std::move (captured);
+    else
+        presets.push_back (std::move (captured));
+
+    const auto written = saveToDisk();
+
+    if (written)
+    {
+        currentName = name;
+        currentIsFactory = false;
+    }
+    else
+    {
+        reloadUserPresets(); // the list shows what the file still holds
+    }
+
+    return written;
+}
+
+std::vector<PresetManager::MenuEntry> PresetManager::menuEntries() const
+{
+    syncFromDisk();
+
+    std::vector<MenuEntry> entries;
+    entries.reserve (presets.size());
+
+    for (const auto& preset : presets)
+        entries.push_back ({ preset.name,
+                             preset.isFactory,
+                             currentName.isNotEmpty() && preset.name == currentName
+                                 && preset.isFactory == currentIsFactory });
+
+    return entries;
+}
+
+std::vector<PresetManager::Preset> PresetManager::getUserPresets() const
+{
+    syncFromDisk();
+    return { presets.begin() + factoryCount, presets.end() };
+}
+
+juce::String PresetManager::getCurrentPresetName() const
+{
+    syncFromDisk();
+
+    const auto index = currentIndex();
+    return index != -1 ? presets[(size_t) index].name : juce::String ("--");
+}
+
+int PresetManager::currentIndex() const
+{
+    if (currentName.isEmpty())
+        return -1;
+
+    const auto first = currentIsFactory ? 0 : factoryCount;
+    const auto last = currentIsFactory ? factoryCount : (int) presets.size();
+
+    for (int i = first; i < last; ++i)
+        if (presets[(size_t) i].name == currentName)
+            return i;
+
+    return -1;
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    reloadUserPresets();
+
+    const auto userBegin = presets.begin() + factoryCount;
+    const auto found = std::find_if (userBegin, presets.end(),
+                                     [&name] (const Preset& p) { return p.name == name; });
+
+    if (found == presets.end())
+        return true; // already gone; the file stays untouched
+
+    presets.erase (found);
+
+    if (! saveToDisk())
+    {
+        reloadUserPresets(); // the preset is still in the file, so it is back in the list
+        return false;
+    }
+
+    if (! currentIsFactory && currentName == name)
+        currentName.clear();
+
+    return true;
+}
+
+//==============================================================================
+juce::File PresetManager::getPresetsFile() const
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Harrowick")
+                            .getChildFile ("KorvaneOD");
+    (void) folder.createDirectory();
+    return folder.getChildFile ("presets.xml");
+}
+
+void PresetManager::reloadUserPresets() const
+{
+    presets.erase (presets.begin() + factoryCount, presets.end());
+
+    const auto file = getPresetsFile();
+    stamp = stampOf (file);
+    fileUnreadable = false;
+
+    if (! stamp.exists)
+        return;
+
+    const auto root = juce::XmlDocument (file).getDocumentElement();
+
+    if (root == nullptr || root->getTagName() != "Presets")
+    {
+        // Not ours, or damaged: show no user presets and move it aside before the next write.
+        fileUnreadable = true;
+        return;
+    }
+
+    for (auto* element : root->getChildIterator())
+    {
+        if (element->getTagName() != "Preset")
+            continue;
+
+        Preset preset;
+        preset.name = element->getStringAttribute ("name");
+        preset.isFactory = false;
+
+        for (auto* param : element->getChildIterator())
+            if (param->getTagName() == "Param")
+                preset.values[param->getStringAttribute ("id")] = usableValue (param->getDoubleAttribute ("value"));
+
+        presets.push_back (std::move (preset));
+    }
+}
+
+void PresetManager::syncFromDisk() const
+{
+    // Cheap enough for the window's timer: one stat, and a parse only when something changed.
+    if (stampOf (getPresetsFile()) != stamp)
+        reloadUserPresets();
+}
+
+bool PresetManager::saveToDisk() const
+{
+    const auto file = getPresetsFile();
+
+    if (fileUnreadable && file.existsAsFile())
+    {
+        if (! moveUnreadableFileAside (file))
+            return false;
+
+        fileUnreadable = false;
+    }
+
+    juce::XmlElement root ("Presets");
+
+    for (const auto& preset : presets)
+    {
+        if (preset.isFactory)
+            continue;
+
+        auto* presetElement = root.createNewChildElement ("Preset");
+        presetElement->setAttribute ("name", preset.name);
+
+        for (const auto& [id, value] : preset.values)
+        {
+            auto* param = presetElement->createNewChildElement ("Param");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", (double) value);
+        }
+    }
+
+    juce::MemoryOutputStream document;
+    root.writeTo (document, juce::XmlElement::TextFormat());
+
+    const auto written = replaceFileContent (file, document.getData(), document.getDataSize());
+
+    // Our own write must not look like someone else's change at the next sync.
+    stamp = stampOf (file);
+    return written;
+}

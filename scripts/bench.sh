@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs in their own Release build (build-bench), runs them and prints
+# the results as a table, then the memory of one prepared processor instance.
+#
+#   bash scripts/bench.sh                 everything, 5 repetitions, medians
+#   bash scripts/bench.sh engine          only the engine benchmarks (also: processor, circuit)
+#
+# Environment: KORVANE_BENCH_BUILD_DIR (default build-bench), KORVANE_BENCH_REPETITIONS (5),
+# KORVANE_BENCH_MIN_TIME (seconds per repetition, 0.5), KORVANE_JOBS (build jobs, 4).
+# Timings are only as good as the machine is quiet: check the load average printed first.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KORVANE_BENCH_BUILD_DIR:-$root/build-bench}"
+reps="${KORVANE_BENCH_REPETITIONS:-5}"
+minTime="${KORVANE_BENCH_MIN_TIME:-0.5}"
+jobs="${KORVANE_JOBS:-4}"
+only="${1:-all}"
+
+if ! dpkg -s libbenchmark-dev > /dev/null 2>&1; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libbenchmark-dev > /dev/null
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVANE_BUILD_BENCH=ON -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF > /dev/null
+cmake --build "$build" --parallel "$jobs" \
+    --target korvane_bench_circuit korvane_bench_engine korvane_bench_processor korvane_memory
+
+echo
+echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average now: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+run() {
+    local name="$1"
+    "$build/bench/korvane_bench_$name" \
+        --benchmark_repetitions="$reps" \
+        --benchmark_report_aggregates_only=true \
+        --benchmark_min_time="$minTime" \
+        --benchmark_out="$build/bench-$name.json" \
+        --benchmark_out_format=json > /dev/null
+}
+
+table() {
+    python3 - "$@" <<'PY'
+import json, sys
+
+for path in sys.argv[1:]:
+    with open(path) as f:
+        data = json.load(f)
+
+    rows = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"]
+    floors = {}
+    for b in rows:
+        if b["sweep"] < 0:
+            floors[(b["rate"], b["factor"], b["channels"])] = b["ns_per_sample"]
+
+    print()
+    print(f"{path.rsplit('/', 1)[-1]} (medians of {data['benchmarks'][0].get('repetitions', 1)} repetitions)")
+    print(f"| rate (Hz) | factor | channels | controls | ns per base sample | real-time factor | x oversampler floor |")
+    print(f"|---:|---:|---:|---|---:|---:|---:|")
+    order = sorted(rows, key=lambda b: (b["rate"], b["factor"], b["channels"], -b["sweep"] if b["sweep"] < 0 else b["sweep"] + 1))
+    for b in order:
+        key = (b["rate"], b["factor"], b["channels"])
+        controls = {-1: "oversampler alone", 0: "rest", 1: "sweep"}[int(b["sweep"])]
+        ratio = b["ns_per_sample"] / floors[key] if key in floors else float("nan")
+        print(f"| {b['rate']:.0f} | {b['factor']:.0f}x | {'stereo' if b['channels'] == 2 else 'mono'} | {controls} "
+              f"| {b['ns_per_sample']:.0f} | {b['rtf']:.1f} | {ratio:.1f} |")
+PY
+}
+
+case "$only" in
+    all|engine)    run engine;    table "$build/bench-engine.json" ;;&
+    all|processor) run processor; table "$build/bench-processor.json" ;;&
+    all|circuit)
+        "$build/bench/korvane_bench_circuit" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median|Benchmark" || true ;;&
+    *) ;;
+esac
+
+if [[ "$only" == all || "$only" == memory ]]; then
+    base="$("$build/bench/korvane_memory" baseline)"
+    inst="$("$build/bench/korvane_memory" instance)"
+    field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p" <<< "$2"; }
+    echo
+    echo "Memory of one stereo instance prepared at 48 kHz / 512 (and run for one second):"
+    echo "  peak RSS without instance: $(field peak_rss_kb "$base") kB, with: $(field peak_rss_kb "$inst") kB," \
+         "difference: $(( $(field peak_rss_kb "$inst") - $(field peak_rss_kb "$base") )) kB"
+    echo "  heap held by the instance: $(field instance_heap_kb "$inst") kB"
+fi

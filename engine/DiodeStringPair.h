@@ -145,8 +145,8 @@ struct LaneSolution
     int updates;
 };
 
-/** Solves one lane: the diode pair behind a port of resistance Rport, driven by the incident
-    wave a. In plain doubles; the lanes of a pair are solved one by one with this.
+/** The solve of one lane, split into its steps so that two independent lanes can be advanced
+    side by side (see solveLanePair).
 
     The conducting string c (forward for a > 0, reverse otherwise) with the other string o across
     it and the source a behind Rport + c.Rs: find the junction voltage v in [0, A] where
@@ -156,43 +156,50 @@ struct LaneSolution
     back to bisection when a step leaves it. The iteration stops when |f| Rtot < 1e-9 (1 nV), when
     the second-order error of the step just taken is predicted below that, or after 6 updates,
     keeping the last v. */
-inline LaneSolution solveLane (double a, const DiodeString& forward, const DiodeString& reverse, double Rport) noexcept
+class LaneSolver
 {
-    if (a == 0.0)
-        return { 0.0, 0.0, 0 };
+public:
+    /** The closed-form estimate and the bracket. done() is true at once for a = 0. */
+    LaneSolver (double incidentWave, const DiodeString& forward, const DiodeString& reverse) noexcept
+        : a (incidentWave),
+          c (incidentWave > 0.0 ? forward : reverse),
+          o (incidentWave > 0.0 ? reverse : forward),
+          A (std::abs (incidentWave)),
+          finished (incidentWave == 0.0)
+    {
+        if (finished)
+            return;
 
-    const bool positive = a > 0.0;
-    const DiodeString& c = positive ? forward : reverse;
-    const DiodeString& o = positive ? reverse : forward;
-    const double A = std::abs (a);
-    const double sigma = positive ? 1.0 : -1.0;
+        // Closed-form estimate from the Wright omega function, refined twice.
+        const double shifted = A + c.Is * c.Rtot;
+        const double x = shifted * c.invNVt + c.logTerm;
+        double y = detail::wrightOmegaStart (x);
+        y = y - (y - detail::expApprox (x - y)) / (y + 1.0);
 
-    // Closed-form estimate from the Wright omega function, refined twice.
-    const double shifted = A + c.Is * c.Rtot;
-    const double x = shifted * c.invNVt + c.logTerm;
-    double y = detail::wrightOmegaStart (x);
-    y = y - (y - detail::expApprox (x - y)) / (y + 1.0);
+        if (y > 0.0)
+            y = y - (y + std::log (y) - x) * y / (y + 1.0);
 
-    if (y > 0.0)
-        y = y - (y + std::log (y) - x) * y / (y + 1.0);
+        const double vEst = shifted - c.nVt * y;
 
-    const double vEst = shifted - c.nVt * y;
+        // The conducting string alone at the full source current bounds v from above.
+        hi = std::min (A, c.nVt * std::log1p ((A * c.invRtot + o.Is) * c.invIs));
+        v = vEst < 0.0 ? 0.0 : std::min (hi, vEst);
+    }
 
-    // The conducting string alone at the full source current bounds v from above.
-    double lo = 0.0;
-    double hi = std::min (A, c.nVt * std::log1p ((A * c.invRtot + o.Is) * c.invIs));
-    double v = vEst < 0.0 ? 0.0 : std::min (hi, vEst);
+    bool done() const noexcept  { return finished; }
 
-    int k = 0;
-
-    for (;;)
+    /** One round of the iteration: evaluate f at v, then stop or update v. */
+    void step() noexcept
     {
         const double e1 = std::expm1 (v * c.invNVt);
         const double e2 = std::expm1 (-v * o.invNVt);
         const double f = c.Is * e1 - o.Is * e2 - (A - v) * c.invRtot;
 
         if (std::abs (f) * c.Rtot < 1e-9 || k == 6)
-            break;
+        {
+            finished = true;
+            return;
+        }
 
         if (f > 0.0)
             hi = v;
@@ -212,7 +219,7 @@ inline LaneSolution solveLane (double a, const DiodeString& forward, const Diode
             // exponentials can grow across a step of at most 0.1 nVt.
             if (std::abs (dv) <= 0.1 * c.nVt
                 && 0.5 * (1.106 * c.isOverNVt2 * (e1 + 1.0) + c.X * o.isOverNVt2 * (e2 + 1.0)) * dv * dv * c.Rtot < 1e-9)
-                break;
+                finished = true;
         }
         else
         {
@@ -221,8 +228,62 @@ inline LaneSolution solveLane (double a, const DiodeString& forward, const Diode
         }
     }
 
-    const double i = sigma * (A - v) * c.invRtot;
-    return { a - 2.0 * Rport * i, v, k };
+    /** The reflected wave for the junction voltage reached (Rport without the string's Rs). */
+    LaneSolution result (double Rport) const noexcept
+    {
+        if (a == 0.0)
+            return { 0.0, 0.0, 0 };
+
+        const double sigma = a > 0.0 ? 1.0 : -1.0;
+        const double i = sigma * (A - v) * c.invRtot;
+        return { a - 2.0 * Rport * i, v, k };
+    }
+
+private:
+    double a;
+    const DiodeString& c;
+    const DiodeString& o;
+    double A;
+    double lo = 0.0, hi = 0.0, v = 0.0;
+    int k = 0;
+    bool finished;
+};
+
+/** Solves one lane: the diode pair behind a port of resistance Rport, driven by the incident
+    wave a. In plain doubles. */
+inline LaneSolution solveLane (double a, const DiodeString& forward, const DiodeString& reverse, double Rport) noexcept
+{
+    LaneSolver lane (a, forward, reverse);
+
+    while (! lane.done())
+        lane.step();
+
+    return lane.result (Rport);
+}
+
+/** Solves two independent lanes, giving exactly what solveLane gives for each.
+
+    The solve is one long chain of dependent operations (a logarithm, then exponentials whose
+    arguments come from the previous round), so a lane on its own leaves the processor waiting
+    on latency. Stepping the two lanes in turn puts two independent chains next to each other,
+    which the processor overlaps. */
+inline void solveLanePair (double a0, double a1, const DiodeString& forward, const DiodeString& reverse,
+                           double Rport, double& b0, double& b1) noexcept
+{
+    LaneSolver lane0 (a0, forward, reverse);
+    LaneSolver lane1 (a1, forward, reverse);
+
+    while (! (lane0.done() && lane1.done()))
+    {
+        if (! lane0.done())
+            lane0.step();
+
+        if (! lane1.done())
+            lane1.step();
+    }
+
+    b0 = lane0.result (Rport).b;
+    b1 = lane1.result (Rport).b;
 }
 
 } // namespace diode
@@ -231,7 +292,7 @@ inline LaneSolution solveLane (double a, const DiodeString& forward, const Diode
 /** Two diode strings in anti-parallel as the nonlinear root of a wave-digital tree.
 
     Next is the type of the node it sits on (its child), T the sample type; each lane of T is
-    solved on its own with diode::solveLane. The per-string values that depend on the port
+    solved on its own (two lanes side by side with diode::solveLanePair). The per-string values that depend on the port
     resistance are recomputed whenever an impedance change below reaches the root.
 */
 template <typename Next, typename T>
@@ -261,10 +322,21 @@ public:
     /** Solves each lane for the stored incident wave; stores and returns the reflected wave. */
     T reflected() noexcept
     {
-        for (int lane = 0; lane < LaneAccess<T>::count; ++lane)
+        if constexpr (LaneAccess<T>::count == 2)
         {
-            const double laneA = LaneAccess<T>::get (this->a, lane);
-            LaneAccess<T>::set (this->b, lane, diode::solveLane (laneA, forward, reverse, Rport).b);
+            double b0, b1;
+            diode::solveLanePair (LaneAccess<T>::get (this->a, 0), LaneAccess<T>::get (this->a, 1),
+                                  forward, reverse, Rport, b0, b1);
+            LaneAccess<T>::set (this->b, 0, b0);
+            LaneAccess<T>::set (this->b, 1, b1);
+        }
+        else
+        {
+            for (int lane = 0; lane < LaneAccess<T>::count; ++lane)
+            {
+                const double laneA = LaneAccess<T>::get (this->a, lane);
+                LaneAccess<T>::set (this->b, lane, diode::solveLane (laneA, forward, reverse, Rport).b);
+            }
         }
 
         return this->b;

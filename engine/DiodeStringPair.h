@@ -122,6 +122,48 @@ inline double expApprox (double t) noexcept
     return pow2 * (1.0 + r * (0.6931471805599453 + r * (0.2274112777602189 + 0.07944154167983575 * r)));
 }
 
+/** e^x - 1, accurate to within about 1 ulp (it agrees with the C library's expm1 to the last
+    bit for most arguments and never differs by more than 2 ulp). The iteration evaluates two of
+    these per round on its critical path; the library's version is general, branchy and about
+    twice as slow to deliver its result, which showed as the largest single cost of rendering.
+
+    x = n ln2 + r with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is subtracted exactly);
+    e^r - 1 from its Taylor series to r^13 (truncation below 1e-17 relative on that range),
+    evaluated in a shallow tree rather than one long Horner chain; then
+    e^x - 1 = (2^n - 1) + 2^n (e^r - 1), where 2^n - 1 is exact for the n that occur here.
+    Arguments are held to +-700, far beyond anything the solve produces (|x| stays below 60),
+    so that 2^n is always a normal number. */
+inline double expMinusOne (double x) noexcept
+{
+    constexpr double invLn2 = 1.4426950408889634;
+    constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n * ln2Hi is exact
+    constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
+    constexpr double shifter = 0x1.8p52;            // adding it rounds to an integer in the low bits
+
+    x = std::min (std::max (x, -700.0), 700.0);   // in this order a NaN stays NaN
+
+    const double shifted = x * invLn2 + shifter;
+    const double n = shifted - shifter;
+    const double r = (x - n * ln2Hi) - n * ln2Lo;
+
+    constexpr double c2 = 1.0 / 2.0, c3 = 1.0 / 6.0, c4 = 1.0 / 24.0, c5 = 1.0 / 120.0,
+                     c6 = 1.0 / 720.0, c7 = 1.0 / 5040.0, c8 = 1.0 / 40320.0, c9 = 1.0 / 362880.0,
+                     c10 = 1.0 / 3628800.0, c11 = 1.0 / 39916800.0, c12 = 1.0 / 479001600.0,
+                     c13 = 1.0 / 6227020800.0;
+
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double q0 = (c2 + c3 * r) + (c4 + c5 * r) * r2;
+    const double q1 = (c6 + c7 * r) + (c8 + c9 * r) * r2;
+    const double q2 = (c10 + c11 * r) + (c12 + c13 * r) * r2;
+    const double expm1R = r + r2 * ((q0 + q1 * r4) + q2 * r8);
+
+    const auto exponent = static_cast<std::int64_t> (bitsOf (shifted) - bitsOf (shifter));   // n
+    const double scale = fromBits (static_cast<std::uint64_t> (exponent + 1023) << 52);      // 2^n
+    return (scale - 1.0) + scale * expm1R;
+}
+
 /** First estimate of the Wright omega function w(x), the solution of w + ln w = x. */
 inline double wrightOmegaStart (double x) noexcept
 {
@@ -191,8 +233,8 @@ public:
     /** One round of the iteration: evaluate f at v, then stop or update v. */
     void step() noexcept
     {
-        const double e1 = std::expm1 (v * c.invNVt);
-        const double e2 = std::expm1 (-v * o.invNVt);
+        const double e1 = detail::expMinusOne (v * c.invNVt);
+        const double e2 = detail::expMinusOne (-v * o.invNVt);
         const double f = c.Is * e1 - o.Is * e2 - (A - v) * c.invRtot;
 
         if (std::abs (f) * c.Rtot < 1e-9 || k == 6)

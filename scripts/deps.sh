@@ -12,6 +12,7 @@ packages=(
     lv2-dev liblilv-dev libsndfile1-dev sox
     libgtest-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
+    jalv jackd2
 )
 
 missing=()

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Smoke run of the built LV2 plug-in in a real LV2 host: jalv on a private JACK server with the
+# dummy driver (no sound card needed). Passes when jalv loads the plug-in from the given bundle,
+# registers its four audio ports, learns a latency from the plug-in, keeps running with its
+# ports connected for a few seconds and exits cleanly when its console input ends.
+#
+# Usage: scripts/jalv-smoke.sh [BUNDLE_DIR]
+#   BUNDLE_DIR defaults to build/KorvaneOD_artefacts/Release/LV2/Korvane OD.lv2.
+# Exit status: 0 passed, 1 failed, 77 skipped (jackd, jalv or the JACK tools are not installed,
+# or this machine cannot run a JACK server).
+set -uo pipefail
+
+readonly SKIP=77
+readonly URI="https://harrowick.audio/plugins/korvane-od"
+readonly RUN_SECONDS=3
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bundle="${1:-$root/build/KorvaneOD_artefacts/Release/LV2/Korvane OD.lv2}"
+
+skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+
+for tool in jackd jalv jack_wait jack_lsp jack_connect; do
+    command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install jackd2 jalv)"
+done
+
+[ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
+bundle="$(cd "$bundle" && pwd)"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-smoke.XXXXXX")"
+# The client's name must differ from the server's: jackd 1.9.21 never runs a client named like
+# its server (its ports do not appear and the graph stalls).
+client="korvane-od-$$"
+jackd_pid=""
+jalv_pid=""
+
+show_logs() {
+    for log in "$work/jackd.log" "$work/jalv.log"; do
+        [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+    done
+}
+
+# Stops a process: a polite signal first, then KILL after `grace` tenths of a second.
+stop_process() {
+    local pid="$1" signal="$2" grace="$3"
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2> /dev/null || return 0
+    kill "-$signal" "$pid" 2> /dev/null
+    for _ in $(seq "$grace"); do
+        kill -0 "$pid" 2> /dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2> /dev/null
+}
+
+cleanup() {
+    exec 3>&- 2> /dev/null
+    stop_process "$jalv_pid" INT 30
+    stop_process "$jackd_pid" TERM 50
+    wait 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# A JACK server of our own that nothing else talks to; clients must never start one by themselves.
+export JACK_DEFAULT_SERVER="korvane-smoke-$$"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+
+# Only this build's bundle on the LV2 path, never an installed copy.
+mkdir -p "$work/lv2"
+ln -s "$bundle" "$work/lv2/korvane-od.lv2"
+export LV2_PATH="$work/lv2"
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackd_pid=$!
+
+if ! jack_wait -w -t 5 > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; then
+    show_logs
+    skip "the JACK server does not start on this machine"
+fi
+
+# jalv's console reads commands from stdin and exits at its end; hold it open through a FIFO.
+mkfifo "$work/stdin"
+jalv -x -n "$client" "$URI" < "$work/stdin" > "$work/jalv.log" 2>&1 &
+jalv_pid=$!
+exec 3> "$work/stdin"
+
+ports=("$client:audio_in_1" "$client:audio_in_2" "$client:audio_out_1" "$client:audio_out_2")
+
+# Wait for the plug-in's ports (jalv registers them once the plug-in is instantiated).
+for _ in $(seq 100); do
+    kill -0 "$jalv_pid" 2> /dev/null || break
+    [ "$(jack_lsp "$client:" 2> /dev/null | grep -c "^$client:audio_")" -ge 4 ] && break
+    sleep 0.1
+done
+
+kill -0 "$jalv_pid" 2> /dev/null || fail "jalv ended while loading the plug-in"
+listed="$(jack_lsp "$client:" 2> /dev/null)"
+for port in "${ports[@]}"; do
+    grep -qx "$port" <<< "$listed" || fail "jalv did not register $port (ports: $(echo $listed))"
+done
+
+# The plug-in reports its oversampling latency through its latency port; jalv hands it to JACK
+# as the latency of the plug-in's ports.
+latency=0
+for _ in $(seq 50); do
+    latency="$(jack_lsp -l "$client:audio_out_1" 2> /dev/null | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p' | head -n 1)"
+    [ "${latency:-0}" -gt 0 ] && break
+    sleep 0.1
+done
+[ "${latency:-0}" -gt 0 ] || fail "JACK never learnt a latency for the plug-in's ports"
+
+# Run audio through it: the dummy driver's capture ports in, its playback ports out.
+jack_connect system:capture_1 "$client:audio_in_1" && jack_connect system:capture_2 "$client:audio_in_2" \
+    && jack_connect "$client:audio_out_1" system:playback_1 && jack_connect "$client:audio_out_2" system:playback_2 \
+    || fail "cannot connect the plug-in's ports"
+
+sleep "$RUN_SECONDS"
+kill -0 "$jalv_pid" 2> /dev/null || fail "jalv ended while running the plug-in"
+kill -0 "$jackd_pid" 2> /dev/null || fail "the JACK server ended while running the plug-in"
+
+# End of input: jalv deactivates and frees the plug-in and exits.
+exec 3>&-
+for _ in $(seq 50); do
+    kill -0 "$jalv_pid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -0 "$jalv_pid" 2> /dev/null && fail "jalv did not exit within 5 s of the end of its input"
+
+wait "$jalv_pid"
+status=$?
+jalv_pid=""
+[ "$status" -eq 0 ] || fail "jalv exited with status $status"
+
+grep -Eiq "error|fail|abort|assert|segmentation|cannot|unable|not found" "$work/jalv.log" \
+    && fail "jalv reported a problem"
+
+echo "PASSED: jalv ran $URI for ${RUN_SECONDS} s on JACK's dummy driver (plug-in latency $latency samples)"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorrectionDesigner.h"
+#include "Lanes2.h"
 #include "Tapers.h"
 
 #include <algorithm>
@@ -77,36 +78,55 @@ struct CorrectionCoefficients
     }
 };
 
-// Filter memory of one lane: the two states of each section and the one-pole state.
-struct CorrectionLaneState
+// Filter memory: the two states of each section and the one-pole state. T is double for one
+// lane, or Lanes2 for two lanes side by side, so that both lanes are filtered by the same
+// instructions.
+template <typename T>
+struct CorrectionStateT
 {
-    double s1a = 0.0, s2a = 0.0; // section 1
-    double s1b = 0.0, s2b = 0.0; // section 2
-    double sp = 0.0;             // one-pole
+    T s1a {}, s2a {}; // section 1
+    T s1b {}, s2b {}; // section 2
+    T sp {};          // one-pole
 };
 
-// One sample through the cascade.
-inline double processCorrection (const CorrectionCoefficients& c, CorrectionLaneState& st, double x) noexcept
+using CorrectionLaneState = CorrectionStateT<double>;
+
+// One sample through the cascade (each lane of T on its own, with the same operations).
+template <typename T>
+inline T processCorrection (const CorrectionCoefficients& c, CorrectionStateT<T>& st, T x) noexcept
 {
     x = c.scale * x;
 
-    const double hpA = (x - (c.g1 + c.k1) * st.s1a - st.s2a) * c.h1;
-    const double bpA = c.g1 * hpA + st.s1a;
-    const double lpA = c.g1 * bpA + st.s2a;
+    const T hpA = (x - (c.g1 + c.k1) * st.s1a - st.s2a) * c.h1;
+    const T bpA = c.g1 * hpA + st.s1a;
+    const T lpA = c.g1 * bpA + st.s2a;
     st.s1a = c.g1 * hpA + bpA;
     st.s2a = c.g1 * bpA + lpA;
-    const double y1 = c.hp1 * hpA + c.bp1 * bpA + c.lp1 * lpA;
+    const T y1 = c.hp1 * hpA + c.bp1 * bpA + c.lp1 * lpA;
 
-    const double hpB = (y1 - (c.g2 + c.k2) * st.s1b - st.s2b) * c.h2;
-    const double bpB = c.g2 * hpB + st.s1b;
-    const double lpB = c.g2 * bpB + st.s2b;
+    const T hpB = (y1 - (c.g2 + c.k2) * st.s1b - st.s2b) * c.h2;
+    const T bpB = c.g2 * hpB + st.s1b;
+    const T lpB = c.g2 * bpB + st.s2b;
     st.s1b = c.g2 * hpB + bpB;
     st.s2b = c.g2 * bpB + lpB;
-    const double y2 = c.hp2 * hpB + c.bp2 * bpB + c.lp2 * lpB;
+    const T y2 = c.hp2 * hpB + c.bp2 * bpB + c.lp2 * lpB;
 
-    const double v = (y2 - st.sp) * c.gpNorm;
-    const double y = v + st.sp;
+    const T v = (y2 - st.sp) * c.gpNorm;
+    const T y = v + st.sp;
     st.sp = y + v;
+    return y;
+}
+
+// Lane 0 alone of a two-lane filter memory; lane 1's memory is left as it is.
+inline double processCorrectionLane0 (const CorrectionCoefficients& c, CorrectionStateT<Lanes2>& st, double x) noexcept
+{
+    CorrectionLaneState lane { st.s1a[0], st.s2a[0], st.s1b[0], st.s2b[0], st.sp[0] };
+    const double y = processCorrection (c, lane, x);
+    st.s1a[0] = lane.s1a;
+    st.s2a[0] = lane.s2a;
+    st.s1b[0] = lane.s1b;
+    st.s2b[0] = lane.s2b;
+    st.sp[0] = lane.sp;
     return y;
 }
 

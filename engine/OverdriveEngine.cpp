@@ -224,10 +224,16 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
             const Lanes2 in ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
             const Lanes2 out = circuit.processSample (in);
 
-            up0[j] = (float) processCorrection (correctionActive, correctionState[0], out[0]);
-
             if (up1 != nullptr)
-                up1[j] = (float) processCorrection (correctionActive, correctionState[1], out[1]);
+            {
+                const Lanes2 y = processCorrection (correctionActive, correctionState, out);
+                up0[j] = (float) y[0];
+                up1[j] = (float) y[1];
+            }
+            else
+            {
+                up0[j] = (float) processCorrectionLane0 (correctionActive, correctionState, out[0]);
+            }
         }
 
         // 5. Downsampling, with the oversampler's own fractional-delay compensation.

@@ -83,7 +83,7 @@ private:
     std::array<HighPass, 2> inputHighPass;
     ODCircuitT<Lanes2> circuit;
 
-    std::array<CorrectionLaneState, 2> correctionState {};
+    CorrectionStateT<Lanes2> correctionState {};   // both lanes side by side
     CorrectionDesigner designer;
     CorrectionCoefficients correctionActive = CorrectionCoefficients::neutral();
     CorrectionCoefficients correctionFrom = CorrectionCoefficients::neutral();

@@ -37,7 +37,7 @@ run() {
         --benchmark_report_aggregates_only=true \
         --benchmark_min_time="$minTime" \
         --benchmark_out="$build/bench-$name.json" \
-        --benchmark_out_format=json > /dev/null
+        --benchmark_out_format=json > /dev/null 2>&1
 }
 
 table() {
@@ -48,23 +48,21 @@ for path in sys.argv[1:]:
     with open(path) as f:
         data = json.load(f)
 
-    rows = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"]
-    floors = {}
-    for b in rows:
-        if b["sweep"] < 0:
-            floors[(b["rate"], b["factor"], b["channels"])] = b["ns_per_sample"]
+    # Medians when repeated, else the single runs.
+    rows = [b for b in data["benchmarks"] if b.get("aggregate_name") == "median"] \
+        or [b for b in data["benchmarks"] if b.get("run_type") == "iteration"]
+    floors = {(b["rate"], b["factor"], b["channels"]): b["ns_per_sample"] for b in rows if b["sweep"] < 0}
+    runs = sorted((b for b in rows if b["sweep"] >= 0), key=lambda b: (b["rate"], b["factor"], b["channels"], b["sweep"]))
 
     print()
-    print(f"{path.rsplit('/', 1)[-1]} (medians of {data['benchmarks'][0].get('repetitions', 1)} repetitions)")
-    print(f"| rate (Hz) | factor | channels | controls | ns per base sample | real-time factor | x oversampler floor |")
-    print(f"|---:|---:|---:|---|---:|---:|---:|")
-    order = sorted(rows, key=lambda b: (b["rate"], b["factor"], b["channels"], -b["sweep"] if b["sweep"] < 0 else b["sweep"] + 1))
-    for b in order:
-        key = (b["rate"], b["factor"], b["channels"])
-        controls = {-1: "oversampler alone", 0: "rest", 1: "sweep"}[int(b["sweep"])]
-        ratio = b["ns_per_sample"] / floors[key] if key in floors else float("nan")
-        print(f"| {b['rate']:.0f} | {b['factor']:.0f}x | {'stereo' if b['channels'] == 2 else 'mono'} | {controls} "
-              f"| {b['ns_per_sample']:.0f} | {b['rtf']:.1f} | {ratio:.1f} |")
+    print(f"{path.rsplit('/', 1)[-1]}: median of {runs[0].get('repetitions', 1) if runs else 0} repetitions")
+    print("| rate (Hz) | factor | channels | controls | ns per base sample | real-time factor | oversampler alone (ns) | x oversampler |")
+    print("|---:|---:|---|---|---:|---:|---:|---:|")
+    for b in runs:
+        floor = floors.get((b["rate"], b["factor"], b["channels"]), float("nan"))
+        print(f"| {b['rate']:.0f} | {b['factor']:.0f}x | {'stereo' if b['channels'] == 2 else 'mono'} "
+              f"| {'sweep' if b['sweep'] > 0 else 'rest'} | {b['ns_per_sample']:.0f} | {b['rtf']:.1f} "
+              f"| {floor:.0f} | {b['ns_per_sample'] / floor:.1f} |")
 PY
 }
 
@@ -73,7 +71,7 @@ case "$only" in
     all|processor) run processor; table "$build/bench-processor.json" ;;&
     all|circuit)
         "$build/bench/korvane_bench_circuit" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median|Benchmark" || true ;;&
+            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
     *) ;;
 esac
 

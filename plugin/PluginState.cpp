@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "XmlInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,24 @@
 
 namespace
 {
+
+constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" read as a little-endian integer
+
+/** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
+    no more text than the blob holds. Null for anything else. */
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    return KorvaneOD::parseXmlDocument (juce::addBytesToPointer (data, 8),
+                                        (size_t) juce::jmin (length, sizeInBytes - 8));
+}
 
 /** Builds a value tree from an XML element: the tag becomes the type, every attribute a string
     property of the same name, every child element a child tree. Text content has no place in a
@@ -27,10 +46,49 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
     return tree;
 }
 
-/** "nan" parses as a number but is not one; handed to a parameter it would survive every range
-    limit and reach the render thread. Such a value reads as 0, like any other text that is not
-    a number. */
-void replaceNonNumbers (juce::ValueTree& restored, const juce::AudioProcessorValueTreeState& parameters)
+/** The framework's number reader accumulates an exponent in a plain int, which overflows on
+    an exponent of ten digits or more. Any exponent beyond three significant digits already
+    means infinity or zero for a double, so such a run is cut to "999" before the text is read.
+    Returns the text unchanged otherwise. */
+juce::String withBoundedExponent (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit() || *p == '.')
+        ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text;
+
+    if (*++p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digitsStart = p;
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+
+    if (digits <= 3)
+        return text;
+
+    return juce::String (text.getCharPointer(), digitsStart) + "999" + juce::String (p);
+}
+
+/** Makes every restored value of a parameter one that the parameter can take as it is: "nan"
+    parses as a number but is not one, and handed to a parameter it would survive every range
+    limit and reach the render thread, so it reads as 0 like any other text that is not a
+    number; a number with an absurdly long exponent is replaced by the value it stands for. */
+void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");
 
@@ -39,9 +97,19 @@ void replaceNonNumbers (juce::ValueTree& restored, const juce::AudioProcessorVal
         if (parameters.getParameter (child.getProperty (idKey).toString()) == nullptr)
             continue;
 
-        if (const auto* value = child.getPropertyPointer (valueKey))
-            if (std::isnan ((double) *value))
-                child.setProperty (valueKey, 0.0, nullptr);
+        const auto* value = child.getPropertyPointer (valueKey);
+
+        if (value == nullptr)
+            continue;
+
+        const auto text = value->toString();
+        const auto readable = withBoundedExponent (text);
+        const auto number = readable.getDoubleValue();
+
+        if (std::isnan (number))
+            child.setProperty (valueKey, 0.0, nullptr);
+        else if (readable != text)
+            child.setProperty (valueKey, number, nullptr);
     }
 }
 
@@ -93,9 +161,7 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KorvaneODProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Rejects short blobs, a wrong magic number and a length field <= 0, and reads no more
-    // text than the blob holds.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromStateBlob (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -106,7 +172,7 @@ void KorvaneODProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto restored = treeFromXml (*xml);
-    replaceNonNumbers (restored, valueTreeState);
+    makeValuesReadable (restored, valueTreeState);
     appendChildrenForUnnamedParameters (restored, *this, valueTreeState);
 
     // Replacing the state re-binds every parameter to its child and sets it, all under the

@@ -1,4 +1,5 @@
 #include "PresetManager.h"
+#include "XmlInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -376,7 +377,9 @@ void PresetManager::reloadUserPresets() const
     if (! stamp.exists)
         return;
 
-    const auto root = juce::XmlDocument (file).getDocumentElement();
+    juce::MemoryBlock content;
+    const auto root = file.loadFileAsData (content) ? KorvaneOD::parseXmlDocument (content.getData(), content.getSize())
+                                                    : nullptr;
 
     if (root == nullptr || root->getTagName() != "Presets")
     {

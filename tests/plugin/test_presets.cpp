@@ -464,6 +464,59 @@ TEST_F (PresetsTest, ReadingKeepsWhatNoParameterUsesAndWritesItBack)
     EXPECT_TRUE (reread[2].values.empty());
 }
 
+TEST_F (PresetsTest, FilesInOtherEncodingsAreReadAndDamagedOnesAreUnreadable)
+{
+    const juce::String name (juce::CharPointer_UTF8 ("D\u00fcnn \u00e9t\u00e9"));
+    const auto document = "<Presets><Preset name=\"" + name + "\"><Param id=\"gain\" value=\"0.3\"/></Preset></Presets>";
+
+    const auto utf16 = [&document] (bool bigEndian)
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) (bigEndian ? 0xfe : 0xff));
+        out.writeByte ((char) (bigEndian ? 0xff : 0xfe));
+
+        for (auto c : document)
+            bigEndian ? out.writeShortBigEndian ((short) c) : out.writeShort ((short) c);
+
+        return out.getMemoryBlock();
+    };
+
+    juce::MemoryBlock withBom ("\xef\xbb\xbf", 3);
+    withBom.append (document.toRawUTF8(), document.getNumBytesAsUTF8());
+
+    const std::string cut = document.toStdString().substr (0, 25); // ends inside the first non-ASCII character
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool readable;
+    } files[] = {
+        { "UTF-8 with byte-order mark", withBom, true },
+        { "UTF-16 little-endian", utf16 (false), true },
+        { "UTF-16 big-endian", utf16 (true), true },
+        { "cut inside a character", juce::MemoryBlock (cut.data(), cut.size()), false },
+    };
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.name);
+        home.presetsFolder().createDirectory();
+        ASSERT_TRUE (presetsFile().replaceWithData (file.bytes.getData(), file.bytes.getSize()));
+
+        KorvaneODProcessor processor;
+        EXPECT_EQ (processor.presetManager.fileUnreadable, ! file.readable);
+
+        if (file.readable)
+        {
+            const auto users = processor.presetManager.getUserPresets();
+            ASSERT_EQ (users.size(), 1u);
+            EXPECT_EQ (users[0].name, name);
+            EXPECT_FLOAT_EQ (users[0].values.at ("gain"), 0.3f);
+        }
+    }
+}
+
 TEST_F (PresetsTest, DeletingANameThatIsGoneSucceedsWithoutWriting)
 {
     KorvaneODProcessor processor;

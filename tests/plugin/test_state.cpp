@@ -229,6 +229,14 @@ TEST_F (PluginStateTest, RestoreAppliesOrRejectsEachKindOfBlob)
           { { "gain", 0.0f }, { "input", 0.0f } } },
         { "value nan", [] { return makeBlob (paramsXml ("<PARAM id=\"tone\" value=\"nan\"/>")); }, { { "tone", 0.0f } } },
         { "value inf", [] { return makeBlob (paramsXml ("<PARAM id=\"output\" value=\"-inf\"/>")); }, { { "output", -24.0f } } },
+        { "text cut off inside a character", [] { return makeBlob (paramsXml (kGainTo09).substr (0, 70) + "\xf0"); }, {} },
+        { "character reference cut off at the end", [] { return makeBlob ("<Parameters>" + kGainTo09 + "&#x"); }, {} },
+        { "malformed character in an attribute",
+          [] { return makeBlob (paramsXml ("<PARAM id=\"gain\" note=\"\xc3(\xff\" value=\"0.9\"/>")); }, { { "gain", 0.9f } } },
+        { "exponents of many digits",
+          [] { return makeBlob (paramsXml ("<PARAM id=\"input\" value=\"-2.5e+0000012345678901\"/>"
+                                           "<PARAM id=\"fat\" value=\" 7e-99999999999x\"/>")); },
+          { { "input", -24.0f }, { "fat", 0.0f } } },
         { "oversampling 1.6", [] { return makeBlob (paramsXml ("<PARAM id=\"oversampling\" value=\"1.6\"/>")); },
           { { "oversampling", 2.0f } } },
         { "oversampling 0.4", [] { return makeBlob (paramsXml ("<PARAM id=\"oversampling\" value=\"0.4\"/>")); },
@@ -347,7 +355,8 @@ TEST_F (PluginStateTest, MutatedBlobsNeverLeaveAParameterOutOfRange)
 
     const std::vector<std::string> tokens { "nan", "inf", "-", "1e39", "\"", "<", ">", "/>", "&#0;", "&amp;",
                                             "<PARAM id=\"gain\" value=\"nan\"/>", "<PARAM id=\"input\"/>",
-                                            "<PARAM/>", "value=\"-1e300\"", "id=\"oversampling\"", "\xff\xfe", "\xc3" };
+                                            "<PARAM/>", "value=\"-1e300\"", "id=\"oversampling\"", "\xff\xfe", "\xc3",
+                                            "e12345678901", "E-00000000000099999999999", "&#99999999999;" };
 
     KorvaneODProcessor target;
     std::mt19937 random (20240611u);

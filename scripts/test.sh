@@ -12,3 +12,5 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+
+KORVANE_JOBS="$jobs" "$root/scripts/sanitize.sh" asan

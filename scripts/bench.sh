@@ -76,12 +76,20 @@ case "$only" in
 esac
 
 if [[ "$only" == all || "$only" == memory ]]; then
-    base="$("$build/bench/korvane_memory" baseline)"
-    inst="$("$build/bench/korvane_memory" instance)"
-    field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p" <<< "$2"; }
+    # The resident set of a process varies by a few hundred kB from run to run (page-cache and
+    # allocator luck): five runs of each, medians.
+    median() { sort -n | sed -n 3p; }
+    field() { sed -n "s/.*$1=\([0-9-]*\).*/\1/p"; }
+    base=() inst=()
+    for _ in 1 2 3 4 5; do
+        base+=("$("$build/bench/korvane_memory" baseline)")
+        inst+=("$("$build/bench/korvane_memory" instance)")
+    done
+    baseRss="$(printf '%s\n' "${base[@]}" | field peak_rss_kb | median)"
+    instRss="$(printf '%s\n' "${inst[@]}" | field peak_rss_kb | median)"
+    heap="$(printf '%s\n' "${inst[@]}" | field instance_heap_kb | median)"
     echo
-    echo "Memory of one stereo instance prepared at 48 kHz / 512 (and run for one second):"
-    echo "  peak RSS without instance: $(field peak_rss_kb "$base") kB, with: $(field peak_rss_kb "$inst") kB," \
-         "difference: $(( $(field peak_rss_kb "$inst") - $(field peak_rss_kb "$base") )) kB"
-    echo "  heap held by the instance: $(field instance_heap_kb "$inst") kB"
+    echo "Memory of one stereo instance prepared at 48 kHz / 512 (and run for one second), medians of 5 runs:"
+    echo "  peak RSS without instance: $baseRss kB, with: $instRss kB, difference: $(( instRss - baseRss )) kB"
+    echo "  heap held by the instance: $heap kB"
 fi

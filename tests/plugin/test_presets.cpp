@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +21,7 @@
 namespace
 {
 
-/** Points HOME at an empty folder for the lifetime of a test, so that the preset stores read
-    and write there and never in the real user's folder. (The framework resolves the
-    application-data folder on Linux as ~/.config through HOME; XDG_CONFIG_HOME is set as well so
-    that nothing looks at the real one either way.) */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("korvane-presets-home", {}, false))
-    {
-        folder.createDirectory();
-        remember ("HOME");
-        remember ("XDG_CONFIG_HOME");
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        for (const auto& [name, value] : saved)
-        {
-            if (value)
-                ::setenv (name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv (name.c_str());
-        }
-
-        folder.deleteRecursively();
-    }
-
-    juce::File presetsFolder() const   { return folder.getChildFile (".config/Harrowick/KorvaneOD"); }
-
-private:
-    void remember (const char* name)
-    {
-        const auto* value = std::getenv (name);
-        saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
-    }
-
-    juce::File folder;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
+using KorvaneOD::test::TemporaryHome;
 
 /** Limits the size of any file this process writes, which makes writing fail even for root
     (who ignores permission bits). The limit is far below a presets document, so the write

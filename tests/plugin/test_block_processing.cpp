@@ -380,7 +380,7 @@ namespace
 
         for (auto& f : lowPass)
         {
-            f.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, bandLimitHz);
+            f.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, (float) bandLimitHz);
             for (int i = 0; i < 8192; ++i)
                 input.setSample (0, i, f.processSample (input.getSample (0, i)));
         }

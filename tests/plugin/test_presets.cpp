@@ -123,8 +123,6 @@ protected:
     TemporaryHome home;
 };
 
-const char* const kKnobs[] = { "gain", "tone", "fat", "hot", "volume" };
-
 //==============================================================================
 TEST_F (PresetsTest, FactoryPresetsComeFirstWithTrimsAtZeroAndFourTimesOversampling)
 {

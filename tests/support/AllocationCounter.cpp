@@ -15,7 +15,7 @@ namespace
     // debugger right where it happens, so the offending call shows in the backtrace.
     bool trapOnAllocation = false;
 
-    inline void noteAllocation() noexcept
+    [[maybe_unused]] inline void noteAllocation() noexcept
     {
         if (guardDepth > 0)
         {

@@ -130,7 +130,8 @@ inline double expApprox (double t) noexcept
     x = n ln2 + r with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is subtracted exactly);
     e^r - 1 from its Taylor series to r^13 (truncation below 1e-17 relative on that range),
     evaluated in a shallow tree rather than one long Horner chain; then
-    e^x - 1 = (2^n - 1) + 2^n (e^r - 1), where 2^n - 1 is exact for the n that occur here.
+    e^x - 1 = (2^n - 1) + 2^n (e^r - 1), where 2^n - 1 is exact down to n = -53 and below that
+    rounds to the result's own last place.
     Arguments are held to +-700, far beyond anything the solve produces (|x| stays below 60),
     so that 2^n is always a normal number. */
 inline double expMinusOne (double x) noexcept

@@ -130,6 +130,19 @@ public:
 protected:
     OnePort() = default;
 
+    /** Stores a new element value (the same in every lane) and passes the impedance change up
+        the tree; does nothing when it equals the stored value in every lane. */
+    void changeValue (T& stored, double newValue) noexcept
+    {
+        const T v (newValue);
+
+        if (v == stored)
+            return;
+
+        stored = v;
+        propagateImpedanceChange();
+    }
+
     T R { 1.0 };
     T G { 1.0 };
     T a {};
@@ -145,16 +158,7 @@ public:
     explicit Resistor (double resistance) noexcept : value (resistance)  { this->recompute(); }
 
     /** Stores a new resistance; does nothing when it equals the present one in every lane. */
-    void setResistance (double newResistance) noexcept
-    {
-        const T newValue (newResistance);
-
-        if (newValue == value)
-            return;
-
-        value = newValue;
-        this->propagateImpedanceChange();
-    }
+    void setResistance (double newResistance) noexcept     { this->changeValue (value, newResistance); }
 
     const T& getResistance() const noexcept     { return value; }
 
@@ -191,16 +195,7 @@ public:
     }
 
     /** Stores a new capacitance; does nothing when it equals the present one in every lane. */
-    void setCapacitance (double newCapacitance) noexcept
-    {
-        const T newValue (newCapacitance);
-
-        if (newValue == C)
-            return;
-
-        C = newValue;
-        this->propagateImpedanceChange();
-    }
+    void setCapacitance (double newCapacitance) noexcept   { this->changeValue (C, newCapacitance); }
 
     /** Sets the sample rate and recomputes the port resistance up the tree (always, so a
         prepare() brings every impedance in line even at an unchanged rate). */
@@ -253,16 +248,7 @@ public:
     }
 
     /** Stores a new resistance; does nothing when it equals the present one in every lane. */
-    void setResistance (double newResistance) noexcept
-    {
-        const T newValue (newResistance);
-
-        if (newValue == value)
-            return;
-
-        value = newValue;
-        this->propagateImpedanceChange();
-    }
+    void setResistance (double newResistance) noexcept     { this->changeValue (value, newResistance); }
 
     /** The source current; changes no impedance, so it may change every sample. */
     void setCurrent (const T& newCurrent) noexcept  { I = newCurrent; }

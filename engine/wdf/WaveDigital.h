@@ -150,25 +150,23 @@ protected:
 };
 
 //==============================================================================
-/** Resistor: reflects nothing (b = 0); port resistance = its resistance. */
+/** A one-port whose port resistance is its own resistance: the resistor and the resistive
+    current source. */
 template <typename T>
-class Resistor final : public OnePort<T>
+class ResistiveOnePort : public OnePort<T>
 {
 public:
-    explicit Resistor (double resistance) noexcept : value (resistance)  { this->recompute(); }
-
     /** Stores a new resistance; does nothing when it equals the present one in every lane. */
     void setResistance (double newResistance) noexcept     { this->changeValue (value, newResistance); }
 
     const T& getResistance() const noexcept     { return value; }
 
-    T reflected() noexcept
-    {
-        this->b = T (0.0);
-        return this->b;
-    }
-
     void incident (const T& x) noexcept         { this->a = x; }
+
+protected:
+    explicit ResistiveOnePort (double resistance) noexcept : value (resistance)  { this->recompute(); }
+
+    T value;
 
 private:
     void calcImpedance() noexcept override
@@ -176,8 +174,21 @@ private:
         this->R = value;
         this->G = 1.0 / value;
     }
+};
 
-    T value;
+//==============================================================================
+/** Resistor: reflects nothing (b = 0); port resistance = its resistance. */
+template <typename T>
+class Resistor final : public ResistiveOnePort<T>
+{
+public:
+    explicit Resistor (double resistance) noexcept : ResistiveOnePort<T> (resistance) {}
+
+    T reflected() noexcept
+    {
+        this->b = T (0.0);
+        return this->b;
+    }
 };
 
 //==============================================================================
@@ -238,40 +249,26 @@ private:
 /** A current source I with a resistance R across it (Norton form). With the port adapted to R
     it reflects b = R I, independent of the incident wave. */
 template <typename T>
-class ResistiveCurrentSource final : public OnePort<T>
+class ResistiveCurrentSource final : public ResistiveOnePort<T>
 {
 public:
     explicit ResistiveCurrentSource (double resistance, double current = 0.0) noexcept
-        : value (resistance), I (current)
+        : ResistiveOnePort<T> (resistance), I (current)
     {
-        this->recompute();
     }
-
-    /** Stores a new resistance; does nothing when it equals the present one in every lane. */
-    void setResistance (double newResistance) noexcept     { this->changeValue (value, newResistance); }
 
     /** The source current; changes no impedance, so it may change every sample. */
     void setCurrent (const T& newCurrent) noexcept  { I = newCurrent; }
 
-    const T& getResistance() const noexcept         { return value; }
     const T& getCurrent() const noexcept            { return I; }
 
     T reflected() noexcept
     {
-        this->b = value * I;
+        this->b = this->value * I;
         return this->b;
     }
 
-    void incident (const T& x) noexcept             { this->a = x; }
-
 private:
-    void calcImpedance() noexcept override
-    {
-        this->R = value;
-        this->G = 1.0 / value;
-    }
-
-    T value;
     T I;
 };
 

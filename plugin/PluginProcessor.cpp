@@ -199,12 +199,12 @@ void KorvaneODProcessor::clearProcessingState()
     wetMix.setCurrentAndTargetValue (wetTarget());
 }
 
-bool KorvaneODProcessor::applyOversamplingChange() noexcept
+void KorvaneODProcessor::applyOversamplingChange() noexcept
 {
     const int index = juce::jlimit (0, 2, (int) rawOversampling->load());
 
     if (index == engine.getOversamplingIndex())
-        return false;
+        return;
 
     engine.setOversampling (index);
 
@@ -214,7 +214,6 @@ bool KorvaneODProcessor::applyOversamplingChange() noexcept
 
     // The host hears of the new latency from the message thread.
     triggerAsyncUpdate();
-    return true;
 }
 
 void KorvaneODProcessor::handleAsyncUpdate()
@@ -257,8 +256,22 @@ void KorvaneODProcessor::prepareDry (juce::AudioBuffer<float>& view, int numSamp
 template <typename MixFn>
 void KorvaneODProcessor::renderChunks (juce::AudioBuffer<float>& buffer, MixFn&& mix)
 {
+    juce::ScopedNoDenormals noDenormals;
+
+    applyOversamplingChange();
+
+    if (dryScratch.getNumSamples() == 0)
+    {
+        buffer.clear(); // never prepared: silence
+        return;
+    }
+
+    if (buffer.getNumSamples() == 0)
+        return;
+
     const int numOut = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
     const int toProcess = channelsToProcess();
+    const int mixChannels = std::min (numOut, dryScratch.getNumChannels());
     const int total = buffer.getNumSamples();
 
     for (int offset = 0; offset < total;)
@@ -273,27 +286,20 @@ void KorvaneODProcessor::renderChunks (juce::AudioBuffer<float>& buffer, MixFn&&
         mix.beforeEngine();
         pushTargetsToEngine();
         engine.process (view, numOut, toProcess, n);
-        mix.afterEngine (view, numOut, n);
+        mix.afterEngine (view, mixChannels, n);
 
         offset += n;
     }
 }
 
+void KorvaneODProcessor::copyDry (juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        view.copyFrom (c, 0, dryScratch, c, 0, numSamples);
+}
+
 void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    applyOversamplingChange();
-
-    if (dryScratch.getNumSamples() == 0)
-    {
-        buffer.clear(); // never prepared: silence
-        return;
-    }
-
-    if (buffer.getNumSamples() == 0)
-        return;
-
     struct WetDryMix
     {
         KorvaneODProcessor& p;
@@ -303,7 +309,6 @@ void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
         {
             auto& ramp = p.wetMix;
-            numOut = std::min (numOut, p.dryScratch.getNumChannels());
 
             if (ramp.isMoving())
             {
@@ -321,8 +326,7 @@ void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             }
             else if (ramp.getTargetValue() == 0.0f)
             {
-                for (int c = 0; c < numOut; ++c)
-                    view.copyFrom (c, 0, p.dryScratch, c, 0, n);
+                p.copyDry (view, numOut, n);
             }
         }
     };
@@ -332,19 +336,6 @@ void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 void KorvaneODProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    applyOversamplingChange();
-
-    if (dryScratch.getNumSamples() == 0)
-    {
-        buffer.clear();
-        return;
-    }
-
-    if (buffer.getNumSamples() == 0)
-        return;
-
     // The engine keeps running so its smoothers, filters and oversamplers stay current; the
     // output is the delayed dry signal alone.
     struct DryOnly
@@ -355,10 +346,7 @@ void KorvaneODProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
 
         void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
         {
-            numOut = std::min (numOut, p.dryScratch.getNumChannels());
-
-            for (int c = 0; c < numOut; ++c)
-                view.copyFrom (c, 0, p.dryScratch, c, 0, n);
+            p.copyDry (view, numOut, n);
         }
     };
 

@@ -69,8 +69,11 @@ private:
     int channelsToProcess() const noexcept;
     float wetTarget() const noexcept;
     void pushTargetsToEngine() noexcept;
-    bool applyOversamplingChange() noexcept;
+    void applyOversamplingChange() noexcept;
+    void copyDry (juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept;
 
+    /** The block steps both block functions share (denormals off, the oversampling change,
+        silence before the first prepare), then the chunk loop with its mix. */
     template <typename MixFn>
     void renderChunks (juce::AudioBuffer<float>& buffer, MixFn&& mix);
 

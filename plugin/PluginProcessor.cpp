@@ -1,19 +1,20 @@
 #include "PluginProcessor.h"
 
+#include "ParameterIds.h"
 #include "ui/PanelParams.h"
 
 #include <cmath>
 
 namespace
 {
+    namespace ids = KorvaneOD::ids;
+
     constexpr int kParameterVersion = 1;
 
     juce::ParameterID parameterId (const char* identifier)
     {
         return { identifier, kParameterVersion };
     }
-
-    const juce::String kBypassId { "bypass" };
 }
 
 //==============================================================================
@@ -24,16 +25,16 @@ KorvaneODProcessor::KorvaneODProcessor()
       valueTreeState (*this, nullptr, "Parameters", createParameterLayout()),
       presetManager (valueTreeState)
 {
-    rawGain = valueTreeState.getRawParameterValue ("gain");
-    rawFat = valueTreeState.getRawParameterValue ("fat");
-    rawHot = valueTreeState.getRawParameterValue ("hot");
-    rawTone = valueTreeState.getRawParameterValue ("tone");
-    rawVolume = valueTreeState.getRawParameterValue ("volume");
-    rawOversampling = valueTreeState.getRawParameterValue ("oversampling");
-    rawInput = valueTreeState.getRawParameterValue ("input");
-    rawOutput = valueTreeState.getRawParameterValue ("output");
-    rawBypass = valueTreeState.getRawParameterValue (kBypassId);
-    bypassParameter = valueTreeState.getParameter (kBypassId);
+    rawGain = valueTreeState.getRawParameterValue (ids::kGain);
+    rawFat = valueTreeState.getRawParameterValue (ids::kFat);
+    rawHot = valueTreeState.getRawParameterValue (ids::kHot);
+    rawTone = valueTreeState.getRawParameterValue (ids::kTone);
+    rawVolume = valueTreeState.getRawParameterValue (ids::kVolume);
+    rawOversampling = valueTreeState.getRawParameterValue (ids::kOversampling);
+    rawInput = valueTreeState.getRawParameterValue (ids::kInput);
+    rawOutput = valueTreeState.getRawParameterValue (ids::kOutput);
+    rawBypass = valueTreeState.getRawParameterValue (ids::kBypass);
+    bypassParameter = valueTreeState.getParameter (ids::kBypass);
 }
 
 KorvaneODProcessor::~KorvaneODProcessor()
@@ -61,24 +62,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout KorvaneODProcessor::createPa
                                                                   juce::AudioParameterFloatAttributes().withLabel ("dB")));
     };
 
-    addKnob ("gain", "Gain", 0.5f);
-    addKnob ("fat", "Body", 0.5f);
-    addKnob ("hot", "Push", 0.0f);
-    addKnob ("tone", "Tone", 0.5f);
-    addKnob ("volume", "Volume", 0.298f);
+    addKnob (ids::kGain, "Gain", 0.5f);
+    addKnob (ids::kFat, "Body", 0.5f);
+    addKnob (ids::kHot, "Push", 0.0f);
+    addKnob (ids::kTone, "Tone", 0.5f);
+    addKnob (ids::kVolume, "Volume", 0.298f);
 
     juce::StringArray oversamplingChoices;
 
     for (const auto* label : KorvaneOD::ui::kOversamplingLabels)
         oversamplingChoices.add (label);
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId ("oversampling"), "Oversampling",
+    layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId (ids::kOversampling), "Oversampling",
                                                               oversamplingChoices, 1));
 
-    addTrim ("input", "Input");
-    addTrim ("output", "Output");
+    addTrim (ids::kInput, "Input");
+    addTrim (ids::kOutput, "Output");
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId ("bypass"), "Bypass", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (parameterId (ids::kBypass), "Bypass", false));
 
     return layout;
 }

@@ -1,17 +1,16 @@
 #include "PresetManager.h"
+#include "ParameterIds.h"
+#include "SafeFile.h"
 #include "XmlInput.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 
-const juce::String kBypassId ("bypass");
+namespace ids = KorvaneOD::ids;
 
 /** A stored value as a parameter may take it: "nan" reads back from a file as a number that
     no range limit catches, so it counts as 0 like any other text that is not a number. */
@@ -27,7 +26,7 @@ void forEachPresetParameter (juce::AudioProcessorValueTreeState& tree, Fn&& fn)
 {
     for (auto* parameter : tree.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (ranged->paramID != kBypassId)
+            if (ranged->paramID != ids::kBypass)
                 fn (*ranged);
 }
 
@@ -55,91 +54,6 @@ PresetManager::FileStamp stampOf (const juce::File& file)
     return result;
 }
 
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
-            return false;
-        }
-
-        data += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-/** Replaces the target's content as one step: the bytes go to a new file beside it, which is
-    flushed to disk and then renamed over the target. Any failure (no room, no permission, a
-    folder at the target's path) removes the new file and leaves the target exactly as it was.
-    Unlike the framework's own file writer this never falls back to deleting the target and
-    copying into its place, and it notices a write that stopped short. */
-bool replaceFileContent (const juce::File& target, const void* data, size_t size)
-{
-    const auto folder = target.getParentDirectory();
-    juce::File temporary;
-    int fd = -1;
-
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
-    {
-        temporary = folder.getChildFile (target.getFileNameWithoutExtension() + "_temp"
-                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                         + target.getFileExtension());
-        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-
-    if (fd < 0)
-        return false;
-
-    auto ok = writeAll (fd, static_cast<const char*> (data), size) && ::fsync (fd) == 0;
-    ok = (::close (fd) == 0) && ok;
-    ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-
-    if (! ok)
-        ::unlink (temporary.getFullPathName().toRawUTF8());
-
-    return ok;
-}
-
-enum class MoveResult { moved, nameTaken, failed };
-
-/** Moves a file to a name that must not exist yet, without ever replacing what might have
-    appeared under that name in the meantime (another instance backing up the same file in the
-    same second): a hard link claims the new name atomically, then the old name goes. */
-MoveResult moveToNewName (const juce::File& source, const juce::File& destination)
-{
-    const auto* from = source.getFullPathName().toRawUTF8();
-    const auto* to = destination.getFullPathName().toRawUTF8();
-
-    if (::link (from, to) == 0)
-    {
-        if (::unlink (from) == 0)
-            return MoveResult::moved;
-
-        ::unlink (to); // the file is still at its old name; drop the second name
-        return MoveResult::failed;
-    }
-
-    if (errno == EEXIST)
-        return MoveResult::nameTaken;
-
-    // File systems without hard links: a plain rename to a name that was just free.
-    if (destination.exists())
-        return MoveResult::nameTaken;
-
-    return ::rename (from, to) == 0 ? MoveResult::moved : MoveResult::failed;
-}
-
 /** Keeps a presets file that could not be read under "presets.unreadable-<local time>.xml"
     ("-2", "-3", ... when that name is taken), so that writing never destroys it. */
 bool moveUnreadableFileAside (const juce::File& file)
@@ -154,11 +68,12 @@ bool moveUnreadableFileAside (const juce::File& file)
         if (backup.exists())
             continue;
 
-        switch (moveToNewName (file, backup))
+        switch (KorvaneOD::files::moveToNewName (file.getFullPathName().toStdString(),
+                                                  backup.getFullPathName().toStdString()))
         {
-            case MoveResult::moved:     return true;
-            case MoveResult::nameTaken: continue;
-            case MoveResult::failed:    return false;
+            case KorvaneOD::files::MoveResult::moved:     return true;
+            case KorvaneOD::files::MoveResult::nameTaken: continue;
+            case KorvaneOD::files::MoveResult::failed:    return false;
         }
     }
 
@@ -198,9 +113,9 @@ void PresetManager::addFactoryPresets()
         Preset preset;
         preset.name = row.name;
         preset.isFactory = true;
-        preset.values = { { "gain", row.gain }, { "tone", row.tone }, { "fat", row.fat },
-                          { "hot", row.hot }, { "volume", row.volume },
-                          { "input", 0.0f }, { "output", 0.0f }, { "oversampling", 1.0f } };
+        preset.values = { { ids::kGain, row.gain }, { ids::kTone, row.tone }, { ids::kFat, row.fat },
+                          { ids::kHot, row.hot }, { ids::kVolume, row.volume },
+                          { ids::kInput, 0.0f }, { ids::kOutput, 0.0f }, { ids::kOversampling, 1.0f } };
         presets.push_back (std::move (preset));
     }
 
@@ -445,7 +360,8 @@ bool PresetManager::saveToDisk() const
     juce::MemoryOutputStream document;
     root.writeTo (document, juce::XmlElement::TextFormat());
 
-    const auto written = replaceFileContent (file, document.getData(), document.getDataSize());
+    const auto written = KorvaneOD::files::replaceFileContent (file.getFullPathName().toStdString(),
+                                                              document.getData(), document.getDataSize());
 
     // Our own write must not look like someone else's change at the next sync.
     stamp = stampOf (file);

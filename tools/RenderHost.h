@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterIds.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +24,8 @@
 namespace KorvaneOD::render
 {
 
-inline constexpr const char* kDefaultPluginUri = "https://harrowick.audio/plugins/korvane-od";
-inline constexpr const char* kBypassParameterId = "bypass";
+inline constexpr const char* kDefaultPluginUri = KorvaneOD::ids::kPluginUri;
+inline constexpr const char* kBypassParameterId = KorvaneOD::ids::kBypass;
 
 /** One host-settable parameter as the plug-in's data describes it. */
 struct Parameter

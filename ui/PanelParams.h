@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterIds.h"
+
 #include <array>
 
 namespace KorvaneOD::ui
@@ -26,7 +28,7 @@ struct PanelParams
     const char* oversampling;
 };
 
-inline constexpr PanelParams kPanelParams { "volume", "tone", "gain", "fat", "hot",
-                                            "bypass", "input", "output", "oversampling" };
+inline constexpr PanelParams kPanelParams { ids::kVolume, ids::kTone, ids::kGain, ids::kFat, ids::kHot,
+                                            ids::kBypass, ids::kInput, ids::kOutput, ids::kOversampling };
 
 } // namespace KorvaneOD::ui

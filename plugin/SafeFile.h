@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/*  Writing files so that a failure never loses what was there before. Plain POSIX and standard
+    C++, no framework: the plug-in's presets file and the render host's output both go through it.
+
+    A new file is written beside its target under a fresh temporary name, flushed to disk, and
+    renamed over the target only when every byte is written. A failure anywhere (no room, no
+    permission, a folder where the file should be) removes the temporary file and leaves the
+    target exactly as it was. */
+namespace KorvaneOD::files
+{
+
+/** Streams a new file into place: open() creates the temporary file beside the target, the
+    caller writes through fd(), and commit() flushes it and renames it over the target. A writer
+    that is destroyed without a successful commit() removes its temporary file. */
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter (std::string targetPath);
+    ~AtomicFileWriter();
+
+    AtomicFileWriter (const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator= (const AtomicFileWriter&) = delete;
+
+    /** Creates the temporary file (mode 0644 less the umask). False when that is impossible. */
+    bool open();
+
+    /** The temporary file's descriptor while open, else -1. */
+    int fd() const noexcept   { return descriptor; }
+
+    const std::string& temporaryPath() const noexcept   { return temporary; }
+
+    /** Writes all bytes, retrying short writes and interruptions. */
+    bool write (const void* data, std::size_t size);
+
+    /** Flushes, closes and renames the temporary file over the target. False (and the target
+        untouched) when any of that fails. */
+    bool commit();
+
+    /** Closes and removes the temporary file; the target stays as it is. */
+    void discard();
+
+private:
+    std::string target;
+    std::string temporary;
+    int descriptor = -1;
+};
+
+/** Replaces the target's content in one step through an AtomicFileWriter. */
+bool replaceFileContent (const std::string& targetPath, const void* data, std::size_t size);
+
+enum class MoveResult { moved, nameTaken, failed };
+
+/** Moves a file to a name that must not exist yet, without ever replacing what might appear
+    under that name in the meantime (another process claiming the same name in the same
+    moment): a hard link claims the new name atomically, then the old name goes. */
+MoveResult moveToNewName (const std::string& source, const std::string& destination);
+
+} // namespace KorvaneOD::files

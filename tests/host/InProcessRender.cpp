@@ -3,9 +3,11 @@
 // It is the reference that the plug-in hosts are compared with. A host test cannot link the
 // processor itself, because it carries its own compile of JUCE (with plug-in hosting switched on)
 // and two copies of JUCE must not meet in one executable; it runs this tool instead and compares
-// the files. The command line follows korvane-render's, so the same arguments drive both.
+// the files. Its command line is korvane-render's own (tools/RenderCommandLine), so the same
+// arguments drive both.
 
 #include "PluginProcessor.h"
+#include "RenderCommandLine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -25,8 +27,9 @@ namespace
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-const char* const kUsage =
-R"(Usage: korvane-inprocess-render [options] INPUT OUTPUT
+std::string usage()
+{
+    return std::string (R"(Usage: korvane-inprocess-render [options] INPUT OUTPUT
 
 Renders the WAV file INPUT through a KorvaneODProcessor in this process (stereo input and
 output buses, as a plug-in host sets them up) and writes OUTPUT as a 32-bit float WAV file at
@@ -34,7 +37,8 @@ INPUT's sample rate and length. A mono INPUT feeds both inputs. Prints the laten
 processor reports after prepareToPlay.
 
 Options:
-  --block N        frames per processBlock call (default 512); prepareToPlay gets N, the last
+  --block N        frames per processBlock call (default )")
+        + std::to_string (KorvaneOD::render::kDefaultBlockSize) + R"(); prepareToPlay gets N, the last
                    block may be shorter
   --preroll N      run N frames of silence first and drop their output (default 0); the blocks
                    run on across the end of the preroll as one stream
@@ -51,28 +55,14 @@ Options:
                                   port inside run())
   -h, --help       print this text
 )";
+}
 
-struct CommandLine
+struct Options
 {
-    int blockSize = 512;
-    long long preroll = 0;
+    KorvaneOD::render::RenderCommandLine common;
     bool normalised = false;
     bool applyAtFirstBlock = false;
-    std::vector<std::pair<std::string, std::string>> sets;
-    std::vector<std::string> files;
-    bool help = false;
 };
-
-std::optional<long long> parseInteger (const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll (text.c_str(), &end, 10);
-    return (errno == 0 && end == text.c_str() + text.size()) ? std::optional<long long> (value) : std::nullopt;
-}
 
 std::optional<float> parseFloat (const std::string& text)
 {
@@ -85,71 +75,29 @@ std::optional<float> parseFloat (const std::string& text)
     return (errno == 0 && end == text.c_str() + text.size() && std::isfinite (value)) ? std::optional<float> (value) : std::nullopt;
 }
 
-std::string parseCommandLine (int argc, char** argv, CommandLine& cl)
+std::string parseCommandLine (int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
+    using KorvaneOD::render::ExtraOption;
 
-        if (arg == "-h" || arg == "--help")
-        {
-            cl.help = true;
-            continue;
-        }
+    const std::vector<ExtraOption> extras {
+        { "--normalised", false, [&] (const std::string&) -> std::string
+          {
+              options.normalised = true;
+              return {};
+          } },
+        { "--apply-at", true, [&] (const std::string& value) -> std::string
+          {
+              if (value != "prepare" && value != "first-block")
+                  return "--apply-at takes prepare or first-block, not '" + value + "'";
+              options.applyAtFirstBlock = (value == "first-block");
+              return {};
+          } },
+    };
 
-        if (arg == "--normalised")
-        {
-            cl.normalised = true;
-            continue;
-        }
+    if (auto problem = KorvaneOD::render::parseRenderCommandLine (argc, argv, extras, options.common); ! problem.empty())
+        return problem;
 
-        if (arg.size() < 2 || arg[0] != '-')
-        {
-            cl.files.push_back (arg);
-            continue;
-        }
-
-        if (arg != "--block" && arg != "--preroll" && arg != "--set" && arg != "--apply-at")
-            return "unknown option " + arg;
-
-        if (i + 1 >= argc)
-            return "missing value after " + arg;
-
-        const std::string value = argv[++i];
-
-        if (arg == "--block")
-        {
-            const auto n = parseInteger (value);
-            if (! n || *n < 1 || *n > 65536)
-                return "bad block size '" + value + "'";
-            cl.blockSize = (int) *n;
-        }
-        else if (arg == "--preroll")
-        {
-            const auto n = parseInteger (value);
-            if (! n || *n < 0 || *n > 10'000'000)
-                return "bad preroll '" + value + "'";
-            cl.preroll = *n;
-        }
-        else if (arg == "--apply-at")
-        {
-            if (value != "prepare" && value != "first-block")
-                return "--apply-at takes prepare or first-block, not '" + value + "'";
-            cl.applyAtFirstBlock = (value == "first-block");
-        }
-        else
-        {
-            const auto equals = value.find ('=');
-            if (equals == std::string::npos || equals == 0)
-                return "expected ID=VALUE after --set, got '" + value + "'";
-            cl.sets.emplace_back (value.substr (0, equals), value.substr (equals + 1));
-        }
-    }
-
-    if (! cl.help && cl.files.size() != 2)
-        return "expected an INPUT and an OUTPUT file";
-
-    return {};
+    return options.common.help ? std::string() : KorvaneOD::render::expectInputAndOutput (options.common);
 }
 
 struct Assignment
@@ -174,14 +122,16 @@ int failure (const std::string& message)
 
 int main (int argc, char** argv)
 {
-    CommandLine cl;
+    Options options;
 
-    if (const auto problem = parseCommandLine (argc, argv, cl); ! problem.empty())
+    if (const auto problem = parseCommandLine (argc, argv, options); ! problem.empty())
         return usageError (problem);
+
+    const auto& cl = options.common;
 
     if (cl.help)
     {
-        std::cout << kUsage;
+        std::cout << usage();
         return 0;
     }
 
@@ -217,7 +167,7 @@ int main (int argc, char** argv)
         if (! value)
             return usageError ("'" + text + "' for " + id + " is not a number");
 
-        const float normalised = cl.normalised ? *value : parameter->convertTo0to1 (*value);
+        const float normalised = options.normalised ? *value : parameter->convertTo0to1 (*value);
         if (normalised < 0.0f || normalised > 1.0f)
             return usageError ("value " + text + " for " + id + " is out of range");
 
@@ -233,7 +183,7 @@ int main (int argc, char** argv)
                 a.parameter->setValueNotifyingHost (a.normalised);
     };
 
-    if (! cl.applyAtFirstBlock)
+    if (! options.applyAtFirstBlock)
         applySettings();
 
     const int numChannels = 2;
@@ -241,11 +191,11 @@ int main (int argc, char** argv)
     processor.prepareToPlay (sampleRate, cl.blockSize);
     const int latencyAfterPrepare = processor.getLatencySamples();
 
-    if (cl.applyAtFirstBlock)
+    if (options.applyAtFirstBlock)
         applySettings();
 
     // One stream: the preroll's silence, then the input; the blocks do not restart at the input.
-    const long long total = cl.preroll + numFrames;
+    const long long total = cl.prerollFrames + numFrames;
     juce::AudioBuffer<float> output (numChannels, numFrames);
     juce::AudioBuffer<float> block (numChannels, cl.blockSize);
     juce::MidiBuffer midi;
@@ -261,7 +211,7 @@ int main (int argc, char** argv)
             const int source = std::min (c, input.getNumChannels() - 1);
             for (int i = 0; i < n; ++i)
             {
-                const long long t = position + i - cl.preroll;
+                const long long t = position + i - cl.prerollFrames;
                 block.setSample (c, i, t >= 0 ? input.getSample (source, (int) t) : 0.0f);
             }
         }
@@ -270,7 +220,7 @@ int main (int argc, char** argv)
 
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < n; ++i)
-                if (const long long t = position + i - cl.preroll; t >= 0)
+                if (const long long t = position + i - cl.prerollFrames; t >= 0)
                     output.setSample (c, (int) t, block.getSample (c, i));
     }
 

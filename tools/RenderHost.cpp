@@ -1,28 +1,19 @@
 #include "RenderHost.h"
+#include "PluginInstance.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/resize-port/resize-port.h>
-#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <sstream>
-#include <thread>
-#include <unordered_map>
 
 namespace KorvaneOD::render
 {
@@ -32,58 +23,6 @@ namespace
 
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
 constexpr const char* kRdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
-
-constexpr int kMaxBlockSize = 65536;
-
-// Room for every patch:Set we send and whatever the plug-in writes back; never less than the
-// plug-in asks for.
-constexpr size_t kDefaultAtomCapacity = 65536;
-
-// After the last block, how long the latency port must stay unchanged before we believe it, and
-// how long we wait at most. JUCE reports a latency change from its own message thread, so the
-// port can lag the audio by a few milliseconds.
-constexpr auto kLatencyQuietTime = std::chrono::milliseconds (60);
-constexpr auto kLatencyWaitLimit = std::chrono::milliseconds (2000);
-constexpr auto kLatencyPollInterval = std::chrono::milliseconds (2);
-
-class UridMapper
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        const auto it = ids.find (uri);
-
-        if (it != ids.end())
-            return it->second;
-
-        uris.emplace_back (uri);
-        const auto id = (LV2_URID) uris.size();
-        ids.emplace (uris.back(), id);
-        return id;
-    }
-
-    const char* unmap (LV2_URID id)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return (id >= 1 && id <= uris.size()) ? uris[id - 1].c_str() : nullptr;
-    }
-
-    static LV2_URID mapCallback (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        return static_cast<UridMapper*> (handle)->map (uri);
-    }
-
-    static const char* unmapCallback (LV2_URID_Unmap_Handle handle, LV2_URID id)
-    {
-        return static_cast<UridMapper*> (handle)->unmap (id);
-    }
-
-private:
-    std::mutex lock;
-    std::deque<std::string> uris;  // a deque keeps the strings' addresses stable
-    std::unordered_map<std::string, LV2_URID> ids;
-};
 
 struct NodeDeleter
 {
@@ -172,26 +111,6 @@ float choiceValue (const Parameter& parameter, size_t index)
     return parameter.minimum + (parameter.maximum - parameter.minimum) * (float) index / (float) (count - 1);
 }
 
-enum class PortKind
-{
-    audioInput,
-    audioOutput,
-    controlInput,
-    controlOutput,
-    atomInput,
-    atomOutput
-};
-
-struct PortInfo
-{
-    uint32_t index = 0;
-    PortKind kind = PortKind::controlInput;
-    std::string symbol;
-    std::string designation;
-    float defaultValue = 0.0f;
-    size_t minimumSize = 0;
-};
-
 } // namespace
 
 struct Host::Impl
@@ -212,7 +131,7 @@ struct Host::Impl
     std::string name;
     std::string pluginUri;
     std::string library;
-    std::vector<PortInfo> ports;
+    std::vector<Port> ports;
     std::vector<Parameter> parameters;
     int numAudioInputs = 0;
     int numAudioOutputs = 0;
@@ -236,7 +155,7 @@ bool Host::Impl::readPorts (std::string& error)
     for (uint32_t index = 0; index < numPorts; ++index)
     {
         const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
-        PortInfo info;
+        Port info;
         info.index = index;
         info.symbol = asString (lilv_port_get_symbol (plugin, port));
 
@@ -377,6 +296,8 @@ int Host::numAudioInputs() const noexcept                          { return impl
 int Host::numAudioOutputs() const noexcept                         { return impl->numAudioOutputs; }
 bool Host::hasLatencyPort() const noexcept                         { return impl->hasLatencyPort; }
 const std::vector<Parameter>& Host::parameters() const noexcept    { return impl->parameters; }
+const LilvPlugin* Host::plugin() const noexcept                    { return impl->plugin; }
+const std::vector<Port>& Host::ports() const noexcept              { return impl->ports; }
 
 const Parameter* Host::findParameter (const std::string& id) const noexcept
 {
@@ -459,14 +380,11 @@ bool Host::load (const std::string& pluginUri, const std::string& bundleDir, std
 
     // Refuse early, with the feature's name, rather than have instantiate() fail silently.
     const Nodes required { lilv_plugin_get_required_features (d.plugin) };
-    const char* const provided[] = { LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
-                                     LV2_BUF_SIZE__boundedBlockLength };
-
     LILV_FOREACH (nodes, it, required.get())
     {
         const std::string feature = asString (lilv_nodes_get (required.get(), it));
 
-        if (std::none_of (std::begin (provided), std::end (provided),
+        if (std::none_of (std::begin (PluginInstance::kProvidedFeatures), std::end (PluginInstance::kProvidedFeatures),
                           [&] (const char* p) { return feature == p; }))
         {
             error = "the plug-in requires the LV2 feature <" + feature + ">, which this host does not provide";
@@ -481,18 +399,10 @@ bool Host::load (const std::string& pluginUri, const std::string& bundleDir, std
     return true;
 }
 
-bool Host::resolveSetting (const std::string& assignment, Setting& result, std::string& error) const
+bool Host::resolveSetting (const std::string& rawId, const std::string& rawText, Setting& result, std::string& error) const
 {
-    const auto equals = assignment.find ('=');
-
-    if (equals == std::string::npos || equals == 0)
-    {
-        error = "expected ID=VALUE, got '" + assignment + "'";
-        return false;
-    }
-
-    const auto id = trimmed (assignment.substr (0, equals));
-    const auto text = trimmed (assignment.substr (equals + 1));
+    const auto id = trimmed (rawId);
+    const auto text = trimmed (rawText);
     const Parameter* parameter = findParameter (id);
 
     if (parameter == nullptr)
@@ -597,319 +507,6 @@ bool Host::resolveSetting (const std::string& assignment, Setting& result, std::
 
     result.plainValue = (float) value;
     return true;
-}
-
-bool Host::render (const Audio& input, const RenderRequest& request, RenderResult& result, std::string& error)
-{
-    auto& d = *impl;
-
-    if (d.plugin == nullptr)
-    {
-        error = "no plug-in loaded";
-        return false;
-    }
-
-    if (request.blockSize < 1 || request.blockSize > kMaxBlockSize)
-    {
-        error = "block size must be from 1 to " + std::to_string (kMaxBlockSize);
-        return false;
-    }
-
-    if (request.prerollFrames < 0)
-    {
-        error = "preroll must not be negative";
-        return false;
-    }
-
-    if (d.numAudioInputs == 0 || d.numAudioOutputs == 0)
-    {
-        error = "the plug-in has no audio inputs or no audio outputs";
-        return false;
-    }
-
-    if (input.numChannels() != 1 && input.numChannels() != d.numAudioInputs)
-    {
-        error = "the input has " + std::to_string (input.numChannels()) + " channels; the plug-in takes 1 (fed to all "
-              + std::to_string (d.numAudioInputs) + " inputs) or " + std::to_string (d.numAudioInputs);
-        return false;
-    }
-
-    if (input.numFrames() == 0)
-    {
-        error = "the input holds no audio";
-        return false;
-    }
-
-    if (! (input.sampleRate > 0.0))
-    {
-        error = "the input has no valid sample rate";
-        return false;
-    }
-
-    UridMapper mapper;
-    const auto map = [&mapper] (const char* uri) { return mapper.map (uri); };
-
-    LV2_URID_Map mapData { &mapper, UridMapper::mapCallback };
-    LV2_URID_Unmap unmapData { &mapper, UridMapper::unmapCallback };
-
-    size_t atomCapacity = kDefaultAtomCapacity;
-    for (const auto& port : d.ports)
-        atomCapacity = std::max (atomCapacity, port.minimumSize);
-    atomCapacity = (atomCapacity + 7) / 8 * 8;
-
-    // The values the options point at must outlive the instance.
-    const int32_t maxBlock = request.blockSize;
-    const int32_t minBlock = 0;  // the latency is polled with empty runs at the end
-    const int32_t nominalBlock = request.blockSize;
-    const int32_t sequenceSize = (int32_t) atomCapacity;
-    const float sampleRate = (float) input.sampleRate;
-    const LV2_URID intType = map (LV2_ATOM__Int);
-    const LV2_URID floatType = map (LV2_ATOM__Float);
-
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), intType, &nominalBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &sampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
-    };
-
-    const LV2_Feature mapFeature { LV2_URID__map, &mapData };
-    const LV2_Feature unmapFeature { LV2_URID__unmap, &unmapData };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* const features[] = { &mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr };
-
-    // The bypass switch goes to the enabled port; everything else travels as patch:Set.
-    float bypass = 0.0f;
-    std::vector<Setting> patchSets;
-
-    for (const auto& setting : request.settings)
-    {
-        if (setting.parameter == nullptr)
-            continue;
-
-        if (setting.parameter->drivesEnabledPort)
-            bypass = setting.plainValue;
-        else
-            patchSets.push_back (setting);
-    }
-
-    const PortInfo* controlPort = nullptr;
-    for (const auto& port : d.ports)
-        if (port.kind == PortKind::atomInput && (controlPort == nullptr || port.designation == LV2_CORE__control))
-            controlPort = &port;
-
-    if (! patchSets.empty() && controlPort == nullptr)
-    {
-        error = "the plug-in has no atom input to receive parameter changes";
-        return false;
-    }
-
-    // Buffers, all sized before the instance exists.
-    const auto blockSize = (size_t) request.blockSize;
-    std::vector<std::vector<float>> audioIn ((size_t) d.numAudioInputs, std::vector<float> (blockSize));
-    std::vector<std::vector<float>> audioOut ((size_t) d.numAudioOutputs, std::vector<float> (blockSize));
-    std::vector<float> controls (d.ports.size());
-    std::vector<std::vector<uint64_t>> atoms (d.ports.size());
-    float* latencyValue = nullptr;
-
-    LilvInstance* instance = lilv_plugin_instantiate (d.plugin, input.sampleRate, features);
-
-    if (instance == nullptr)
-    {
-        error = "the plug-in refused to instantiate at " + formatNumber (sampleRate) + " Hz with blocks of "
-              + std::to_string (request.blockSize);
-        return false;
-    }
-
-    {
-        size_t audioInIndex = 0, audioOutIndex = 0;
-
-        for (size_t i = 0; i < d.ports.size(); ++i)
-        {
-            const auto& port = d.ports[i];
-            void* data = nullptr;
-
-            switch (port.kind)
-            {
-                case PortKind::audioInput:  data = audioIn[audioInIndex++].data(); break;
-                case PortKind::audioOutput: data = audioOut[audioOutIndex++].data(); break;
-
-                case PortKind::controlInput:
-                    if (port.designation == LV2_CORE__enabled)
-                        controls[i] = bypass >= 0.5f ? 0.0f : 1.0f;
-                    else if (port.designation == LV2_CORE__freeWheeling)
-                        controls[i] = 1.0f;  // rendering a file is offline work
-                    else
-                        controls[i] = port.defaultValue;
-                    data = &controls[i];
-                    break;
-
-                case PortKind::controlOutput:
-                    controls[i] = 0.0f;
-                    data = &controls[i];
-                    if (port.designation == LV2_CORE__latency)
-                        latencyValue = &controls[i];
-                    break;
-
-                case PortKind::atomInput:
-                case PortKind::atomOutput:
-                    atoms[i].assign (atomCapacity / sizeof (uint64_t), 0);
-                    data = atoms[i].data();
-                    break;
-            }
-
-            lilv_instance_connect_port (instance, port.index, data);
-        }
-    }
-
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init (&forge, &mapData);
-    const LV2_URID chunkType = map (LV2_ATOM__Chunk);
-    const LV2_URID patchSet = map (LV2_PATCH__Set);
-    const LV2_URID patchProperty = map (LV2_PATCH__property);
-    const LV2_URID patchValue = map (LV2_PATCH__value);
-
-    std::vector<LV2_URID> parameterUrids;
-    for (const auto& setting : patchSets)
-        parameterUrids.push_back (map (setting.parameter->uri.c_str()));
-
-    // Fills the atom ports for the next run: the parameter changes go into the control input's
-    // sequence on the first run only, every other input gets an empty sequence, and every output
-    // gets its full capacity back.
-    const auto prepareAtoms = [&] (bool withSettings) -> bool
-    {
-        for (size_t i = 0; i < d.ports.size(); ++i)
-        {
-            const auto& port = d.ports[i];
-
-            if (port.kind == PortKind::atomOutput)
-            {
-                auto* atom = reinterpret_cast<LV2_Atom*> (atoms[i].data());
-                atom->type = chunkType;
-                atom->size = (uint32_t) (atomCapacity - sizeof (LV2_Atom));
-            }
-            else if (port.kind == PortKind::atomInput)
-            {
-                lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atoms[i].data()), atomCapacity);
-                LV2_Atom_Forge_Frame sequence;
-
-                if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
-                    return false;
-
-                if (withSettings && &port == controlPort)
-                {
-                    for (size_t s = 0; s < patchSets.size(); ++s)
-                    {
-                        LV2_Atom_Forge_Frame object;
-
-                        if (lv2_atom_forge_frame_time (&forge, 0) == 0
-                            || lv2_atom_forge_object (&forge, &object, 0, patchSet) == 0
-                            || lv2_atom_forge_key (&forge, patchProperty) == 0
-                            || lv2_atom_forge_urid (&forge, parameterUrids[s]) == 0
-                            || lv2_atom_forge_key (&forge, patchValue) == 0
-                            || lv2_atom_forge_float (&forge, patchSets[s].plainValue) == 0)
-                            return false;
-
-                        lv2_atom_forge_pop (&forge, &object);
-                    }
-                }
-
-                lv2_atom_forge_pop (&forge, &sequence);
-            }
-        }
-
-        return true;
-    };
-
-    const int numIn = d.numAudioInputs;
-    const int numOut = d.numAudioOutputs;
-    const auto frames = input.numFrames();
-    const auto total = request.prerollFrames + frames;
-
-    result.output.sampleRate = input.sampleRate;
-    result.output.channels.assign ((size_t) numOut, std::vector<float> ((size_t) frames, 0.0f));
-
-    lilv_instance_activate (instance);
-
-    bool ok = true;
-    bool first = true;
-
-    for (long long position = 0; position < total;)
-    {
-        const auto n = (int) std::min<long long> (request.blockSize, total - position);
-
-        for (int c = 0; c < numIn; ++c)
-        {
-            const auto& source = input.channels[(size_t) (input.numChannels() == 1 ? 0 : c)];
-            auto& buffer = audioIn[(size_t) c];
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto t = position + i - request.prerollFrames;
-                buffer[(size_t) i] = t >= 0 ? source[(size_t) t] : 0.0f;
-            }
-        }
-
-        if (! prepareAtoms (first))
-        {
-            error = "the parameter changes do not fit into the atom buffer";
-            ok = false;
-            break;
-        }
-
-        lilv_instance_run (instance, (uint32_t) n);
-
-        if (first && latencyValue != nullptr)
-            result.latencyAtFirstBlock = (int) std::lround (*latencyValue);
-
-        first = false;
-
-        for (int c = 0; c < numOut; ++c)
-        {
-            auto& destination = result.output.channels[(size_t) c];
-            const auto& buffer = audioOut[(size_t) c];
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto t = position + i - request.prerollFrames;
-                if (t >= 0)
-                    destination[(size_t) t] = buffer[(size_t) i];
-            }
-        }
-
-        position += n;
-    }
-
-    if (ok && latencyValue != nullptr)
-    {
-        // Empty runs deliver no audio but let the wrapper write the latency it knows by now.
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        auto lastChange = start;
-        float latest = *latencyValue;
-
-        while (Clock::now() - lastChange < kLatencyQuietTime && Clock::now() - start < kLatencyWaitLimit)
-        {
-            std::this_thread::sleep_for (kLatencyPollInterval);
-            prepareAtoms (false);
-            lilv_instance_run (instance, 0);
-
-            if (*latencyValue != latest)
-            {
-                latest = *latencyValue;
-                lastChange = Clock::now();
-            }
-        }
-
-        result.latency = (int) std::lround (latest);
-    }
-
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    return ok;
 }
 
 } // namespace KorvaneOD::render

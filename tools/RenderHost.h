@@ -2,6 +2,10 @@
 
 #include "plugin/ParameterIds.h"
 
+#include <lilv/lilv.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +16,10 @@
     JUCE's LV2 plug-ins have no control ports for their parameters: every parameter is an
     lv2:Parameter that the plug-in lists under patch:writable, set by patch:Set messages on the
     atom control port, with patch:value in the parameter's plain units (the wrapper normalises it
-    itself). The host below reads those parameters from the plug-in's data, sends the requested
-    values as patch:Set objects with the first block it runs, and reads the latency from the
-    plug-in's lv2:latency output port.
+    itself). Host below finds the plug-in and reads those parameters and its ports from the
+    plug-in's data; PluginInstance (PluginInstance.h) runs it, sends the requested values as
+    patch:Set objects with the first block and reads the latency from the plug-in's lv2:latency
+    output port.
 
     The wrapper overwrites the plug-in's bypass parameter at every run() from the lv2:enabled
     control port, so a patch:Set on that parameter would never take effect. The parameter with
@@ -52,33 +57,25 @@ struct Setting
     float plainValue = 0.0f;
 };
 
-/** Planar audio. */
-struct Audio
+enum class PortKind
 {
-    double sampleRate = 48000.0;
-    std::vector<std::vector<float>> channels;
-
-    int numChannels() const noexcept { return (int) channels.size(); }
-    long long numFrames() const noexcept { return channels.empty() ? 0 : (long long) channels[0].size(); }
+    audioInput,
+    audioOutput,
+    controlInput,
+    controlOutput,
+    atomInput,
+    atomOutput
 };
 
-struct RenderRequest
+/** One port of the plug-in that this host connects. */
+struct Port
 {
-    int blockSize = 512;
-
-    /** Frames of silence run through the plug-in before the input; their output is dropped, so
-        smoothing and crossfades that start with the first block have settled when the input
-        begins. */
-    long long prerollFrames = 0;
-
-    std::vector<Setting> settings;
-};
-
-struct RenderResult
-{
-    Audio output;
-    int latencyAtFirstBlock = 0;
-    int latency = 0;  // after the plug-in's message thread has caught up
+    uint32_t index = 0;
+    PortKind kind = PortKind::controlInput;
+    std::string symbol;
+    std::string designation;   // the lv2:designation URI, if any
+    float defaultValue = 0.0f;
+    size_t minimumSize = 0;    // of an atom port's buffer, in bytes
 };
 
 class Host
@@ -103,15 +100,15 @@ public:
     const std::vector<Parameter>& parameters() const noexcept;
     const Parameter* findParameter (const std::string& id) const noexcept;
 
-    /** Turns "id=text" into a setting: numbers in the parameter's plain units; a choice also by
-        its label; a toggle also as on/off, true/false, yes/no. Refuses unknown ids, text that is
-        not a number, values outside the declared range and non-integer choice indices. */
-    bool resolveSetting (const std::string& assignment, Setting& result, std::string& error) const;
+    /** Turns a value for the parameter `id` into a setting: numbers in the parameter's plain
+        units; a choice also by its label; a toggle also as on/off, true/false, yes/no. Refuses
+        unknown ids, text that is not a number, values outside the declared range and
+        non-integer choice indices. Blanks around the id and the value are ignored. */
+    bool resolveSetting (const std::string& id, const std::string& text, Setting& result, std::string& error) const;
 
-    /** Instantiates the plug-in at the input's sample rate, runs the input through it in blocks
-        of request.blockSize frames (the last one shorter), and frees the instance again. A mono
-        input feeds every audio input of the plug-in; otherwise the channel counts must match. */
-    bool render (const Audio& input, const RenderRequest& request, RenderResult& result, std::string& error);
+    /** The plug-in found by load() and the ports this host connects (PluginInstance's view). */
+    const LilvPlugin* plugin() const noexcept;
+    const std::vector<Port>& ports() const noexcept;
 
 private:
     struct Impl;

@@ -1,17 +1,28 @@
 // korvane-render: renders an audio file through the Korvane OD LV2 plug-in.
+//
+// This file is the tool's face: its options, what it prints and the progress line. Finding the
+// plug-in is RenderHost's, running it PluginInstance's, the stream of blocks BlockLoop's and the
+// files AudioFiles'.
 
+#include "AudioFiles.h"
+#include "BlockLoop.h"
+#include "PluginInstance.h"
+#include "RenderCommandLine.h"
 #include "RenderHost.h"
 
-#include <sndfile.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,23 +35,34 @@ using namespace KorvaneOD::render;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-constexpr long long kMaxPrerollFrames = 10'000'000;
+// How often the progress line on a terminal is redrawn at most.
+constexpr auto kProgressInterval = std::chrono::milliseconds (100);
 
-const char* const kUsage =
-R"(Usage: korvane-render [options] INPUT OUTPUT
+std::string usage()
+{
+    return std::string (R"(Usage: korvane-render [options] INPUT OUTPUT
        korvane-render [--uri URI] [--bundle DIR] --list
 
 Renders the audio file INPUT through the Korvane OD LV2 plug-in and writes OUTPUT as a
-32-bit float WAV file at INPUT's sample rate, the same length as INPUT (the plug-in's latency
-is not compensated). Prints the latency the plug-in reports and the peak and RMS levels of
-input and output in dBFS (a full-scale sine has an RMS of -3.01 dBFS).
+32-bit float WAV file at INPUT's sample rate, the same length as INPUT. The plug-in's latency
+is not compensated: the processed sound comes as many samples late as the latency printed,
+and that much of its end falls past the end of OUTPUT. Prints the latency the plug-in reports
+and the peak and RMS levels of input and output in dBFS (a full-scale sine has an RMS of
+-3.01 dBFS).
+
+OUTPUT must not be INPUT itself or a link to it. It is written under a temporary name beside
+its place and moved there when complete, so a render that fails leaves a file that was at
+OUTPUT as it was. The files are read and written block by block: any length takes the same
+little memory. When stderr is a terminal, the progress (percent done and speed as a multiple
+of real time) is shown there.
 
 Options:
-  --uri URI       plug-in URI (default https://harrowick.audio/plugins/korvane-od)
+  --uri URI       plug-in URI (default )") + KorvaneOD::ids::kPluginUri + R"()
   --bundle DIR    load the plug-in from this bundle directory only; without it the plug-in is
                   looked up on LV2_PATH, or on lilv's default path (~/.lv2, /usr/local/lib/lv2,
                   /usr/lib/lv2) when LV2_PATH is unset
-  --block N       frames per processing call, 1 to 65536 (default 512); the last block of the
+  --block N       frames per processing call, 1 to )" + std::to_string (kMaxBlockSize) + " (default "
+        + std::to_string (kDefaultBlockSize) + R"(); the last block of the
                   file may be shorter
   --preroll N     first run N frames of silence through the plug-in and drop their output,
                   so that the plug-in has settled on the --set values when INPUT begins
@@ -64,21 +86,57 @@ Channels: a stereo INPUT feeds the plug-in's two inputs. A mono INPUT is fed to 
 (as a mono source into a stereo insert); OUTPUT always has the plug-in's two output
 channels. Other channel counts are refused.
 
-Exit status: 0 on success, 1 when loading, reading, rendering or writing fails, 2 for a bad
-command line (unknown option or parameter, value out of range, bad block size).
+Exit status: 0 on success; 1 when loading, reading, rendering or writing fails, and when
+INPUT ends before its header says it does (OUTPUT then holds what could be read, and stderr
+says so); 2 for a bad command line (unknown option or parameter, value out of range, bad
+block size, OUTPUT the same file as INPUT).
 )";
+}
 
-struct CommandLine
+struct Options
 {
+    RenderCommandLine common;
     std::string uri = kDefaultPluginUri;
     std::string bundle;
-    int blockSize = 512;
-    long long preroll = 0;
-    std::vector<std::string> sets;
-    std::vector<std::string> files;
     bool list = false;
-    bool help = false;
 };
+
+/** Returns an empty string on success, else the reason the command line is wrong. */
+std::string parseCommandLine (int argc, char** argv, Options& options)
+{
+    const std::vector<ExtraOption> extras {
+        { "--uri", true, [&] (const std::string& value) -> std::string
+          {
+              if (value.empty())
+                  return "empty plug-in URI";
+              options.uri = value;
+              return {};
+          } },
+        { "--bundle", true, [&] (const std::string& value) -> std::string
+          {
+              if (value.empty())
+                  return "empty bundle directory";
+              options.bundle = value;
+              return {};
+          } },
+        { "--list", false, [&] (const std::string&) -> std::string
+          {
+              options.list = true;
+              return {};
+          } },
+    };
+
+    if (auto problem = parseRenderCommandLine (argc, argv, extras, options.common); ! problem.empty())
+        return problem;
+
+    if (options.common.help)
+        return {};
+
+    if (options.list)
+        return options.common.files.empty() ? std::string() : "--list takes no files";
+
+    return expectInputAndOutput (options.common);
+}
 
 int usageError (const std::string& message)
 {
@@ -92,230 +150,197 @@ int failure (const std::string& message)
     return kExitFailure;
 }
 
-std::optional<long long> parseInteger (const std::string& text)
+//==============================================================================
+/** Peak and RMS over every sample of every channel that passes. */
+class LevelMeter
 {
-    if (text.empty())
-        return std::nullopt;
-
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll (text.c_str(), &end, 10);
-
-    if (errno != 0 || end != text.c_str() + text.size())
-        return std::nullopt;
-
-    return value;
-}
-
-/** Returns an empty string on success, else the reason the command line is wrong. */
-std::string parseCommandLine (int argc, char** argv, CommandLine& cl)
-{
-    for (int i = 1; i < argc; ++i)
+public:
+    void add (const float* const* channels, int numChannels, int numFrames)
     {
-        std::string arg = argv[i];
-
-        if (arg.size() < 2 || arg[0] != '-')
+        for (int c = 0; c < numChannels; ++c)
         {
-            cl.files.push_back (arg);
-            continue;
+            for (int i = 0; i < numFrames; ++i)
+            {
+                const float sample = channels[c][i];
+                peak = std::max (peak, (double) std::abs (sample));
+                sumOfSquares += (double) sample * (double) sample;
+            }
         }
 
-        if (arg == "-h" || arg == "--help")
-        {
-            cl.help = true;
-            continue;
-        }
-
-        if (arg == "--list")
-        {
-            cl.list = true;
-            continue;
-        }
-
-        // Options with a value, as "--opt value" or "--opt=value".
-        std::string value;
-        bool hasValue = false;
-
-        if (const auto equals = arg.find ('='); arg.rfind ("--", 0) == 0 && equals != std::string::npos)
-        {
-            value = arg.substr (equals + 1);
-            arg = arg.substr (0, equals);
-            hasValue = true;
-        }
-
-        if (arg != "--uri" && arg != "--bundle" && arg != "--block" && arg != "--preroll" && arg != "--set")
-            return "unknown option " + arg;
-
-        if (! hasValue)
-        {
-            if (i + 1 >= argc)
-                return "missing value after " + arg;
-
-            value = argv[++i];
-        }
-
-        if (arg == "--uri")
-        {
-            if (value.empty())
-                return "empty plug-in URI";
-            cl.uri = value;
-        }
-        else if (arg == "--bundle")
-        {
-            if (value.empty())
-                return "empty bundle directory";
-            cl.bundle = value;
-        }
-        else if (arg == "--block")
-        {
-            const auto n = parseInteger (value);
-            if (! n || *n < 1 || *n > 65536)
-                return "bad block size '" + value + "': give a whole number of frames from 1 to 65536";
-            cl.blockSize = (int) *n;
-        }
-        else if (arg == "--preroll")
-        {
-            const auto n = parseInteger (value);
-            if (! n || *n < 0 || *n > kMaxPrerollFrames)
-                return "bad preroll '" + value + "': give a whole number of frames from 0 to "
-                     + std::to_string (kMaxPrerollFrames);
-            cl.preroll = *n;
-        }
-        else
-        {
-            cl.sets.push_back (value);
-        }
+        count += (long long) numChannels * numFrames;
     }
 
-    if (cl.help)
-        return {};
-
-    if (cl.list)
+    std::string describe() const
     {
-        if (! cl.files.empty())
-            return "--list takes no files";
-        return {};
+        const double rms = count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0;
+        return "peak " + decibels (peak) + " dBFS   rms " + decibels (rms) + " dBFS";
     }
 
-    if (cl.files.size() != 2)
-        return cl.files.size() < 2 ? "expected an INPUT and an OUTPUT file" : "too many files: expected INPUT OUTPUT";
+private:
+    static std::string decibels (double linear)
+    {
+        if (! std::isfinite (linear))
+            return "   nan";
 
-    return {};
-}
+        if (linear <= 0.0)
+            return "  -inf";
 
-struct Levels
-{
+        char text[32];
+        std::snprintf (text, sizeof (text), "%6.2f", 20.0 * std::log10 (linear));
+        return text;
+    }
+
     double peak = 0.0;
-    double rms = 0.0;
-};
-
-Levels measure (const Audio& audio)
-{
-    Levels levels;
     double sumOfSquares = 0.0;
     long long count = 0;
+};
 
-    for (const auto& channel : audio.channels)
+class MeteredSource : public AudioSource
+{
+public:
+    MeteredSource (AudioSource& s, LevelMeter& m) : source (s), meter (m) {}
+
+    int numChannels() const override   { return source.numChannels(); }
+
+    int read (float* const* channels, int numFrames) override
     {
-        for (const float sample : channel)
+        const int got = source.read (channels, numFrames);
+        meter.add (channels, source.numChannels(), got);
+        return got;
+    }
+
+private:
+    AudioSource& source;
+    LevelMeter& meter;
+};
+
+class MeteredSink : public AudioSink
+{
+public:
+    MeteredSink (AudioSink& s, int channels, LevelMeter& m) : sink (s), numChannels (channels), meter (m) {}
+
+    bool write (const float* const* channels, int numFrames, std::string& error) override
+    {
+        meter.add (channels, numChannels, numFrames);
+        return sink.write (channels, numFrames, error);
+    }
+
+private:
+    AudioSink& sink;
+    int numChannels;
+    LevelMeter& meter;
+};
+
+//==============================================================================
+/** The progress line on a terminal: percent done and the speed as a multiple of real time,
+    redrawn in place at most every kProgressInterval. Prints nothing when stderr is not a
+    terminal, so that logs and pipes get no carriage returns. */
+class TerminalProgress
+{
+public:
+    TerminalProgress (long long totalFrames, double sampleRate)
+        : enabled (::isatty (STDERR_FILENO) == 1), total (totalFrames), rate (sampleRate)
+    {
+    }
+
+    void update (long long framesDone)
+    {
+        done = framesDone;
+        const auto now = Clock::now();
+
+        if (enabled && now - lastDrawn >= kProgressInterval)
         {
-            levels.peak = std::max (levels.peak, (double) std::abs (sample));
-            sumOfSquares += (double) sample * (double) sample;
+            draw (now);
+            lastDrawn = now;
         }
-
-        count += (long long) channel.size();
     }
 
-    levels.rms = count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0;
-    return levels;
-}
-
-std::string decibels (double linear)
-{
-    if (! std::isfinite (linear))
-        return "   nan";
-
-    if (linear <= 0.0)
-        return "  -inf";
-
-    char text[32];
-    std::snprintf (text, sizeof (text), "%6.2f", 20.0 * std::log10 (linear));
-    return text;
-}
-
-std::string describe (const Levels& levels)
-{
-    return "peak " + decibels (levels.peak) + " dBFS   rms " + decibels (levels.rms) + " dBFS";
-}
-
-bool readAudio (const std::string& path, Audio& audio, std::string& error)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open (path.c_str(), SFM_READ, &info);
-
-    if (file == nullptr)
+    /** Draws the final state and ends the line. */
+    void finish()
     {
-        error = "cannot read " + path + ": " + sf_strerror (nullptr);
-        return false;
+        if (! enabled || finished)
+            return;
+
+        draw (Clock::now());
+        std::fputs ("\n", stderr);
+        finished = true;
     }
 
-    const auto channels = (size_t) std::max (info.channels, 0);
-    const auto frames = (size_t) std::max<sf_count_t> (info.frames, 0);
-    std::vector<float> interleaved (channels * frames);
-    const auto got = sf_readf_float (file, interleaved.data(), (sf_count_t) frames);
-    sf_close (file);
+private:
+    using Clock = std::chrono::steady_clock;
 
-    if (got != (sf_count_t) frames)
+    void draw (Clock::time_point now) const
     {
-        error = "cannot read " + path + ": the file ends early";
-        return false;
+        const double percent = total > 0 ? std::min (100.0, 100.0 * (double) done / (double) total) : 100.0;
+        const double seconds = std::chrono::duration<double> (now - start).count();
+        const double speed = seconds > 0.0 ? (double) done / rate / seconds : 0.0;
+        std::fprintf (stderr, "\rrendering: %3d%%  (%.1fx real time)   ", (int) percent, speed);
+        std::fflush (stderr);
     }
 
-    audio.sampleRate = info.samplerate;
-    audio.channels.assign (channels, std::vector<float> (frames));
+    const bool enabled;
+    const long long total;
+    const double rate;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point lastDrawn {};
+    long long done = 0;
+    bool finished = false;
+};
 
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < channels; ++c)
-            audio.channels[c][f] = interleaved[f * channels + c];
+//==============================================================================
+volatile std::sig_atomic_t stopSignal = 0;
 
-    return true;
-}
-
-bool writeAudio (const std::string& path, const Audio& audio, std::string& error)
+void noteStopSignal (int signalNumber)
 {
-    SF_INFO info {};
-    info.samplerate = (int) std::lround (audio.sampleRate);
-    info.channels = audio.numChannels();
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-
-    SNDFILE* file = sf_open (path.c_str(), SFM_WRITE, &info);
-
-    if (file == nullptr)
-    {
-        error = "cannot write " + path + ": " + sf_strerror (nullptr);
-        return false;
-    }
-
-    const auto channels = (size_t) audio.numChannels();
-    const auto frames = (size_t) audio.numFrames();
-    std::vector<float> interleaved (channels * frames);
-
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < channels; ++c)
-            interleaved[f * channels + c] = audio.channels[c][f];
-
-    const auto written = sf_writef_float (file, interleaved.data(), (sf_count_t) frames);
-    const int closed = sf_close (file);
-
-    if (written != (sf_count_t) frames || closed != 0)
-    {
-        error = "cannot write " + path + ": the disk refused the data";
-        return false;
-    }
-
-    return true;
+    stopSignal = signalNumber;
 }
 
+/** While the output is written, Ctrl-C, a closed terminal or a kill only ask the render to stop:
+    it stops after the block it is in, removes its temporary file as after any other failure,
+    and then ends by the same signal. (A handler that removed the file itself could not know its
+    name in the moment between its creation and its registration.) Signals that were ignored when
+    the tool started (nohup, background jobs) stay ignored. */
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        for (size_t i = 0; i < std::size (kSignals); ++i)
+        {
+            struct sigaction action {};
+            action.sa_handler = noteStopSignal;
+            action.sa_flags = SA_RESTART;
+            sigemptyset (&action.sa_mask);
+
+            installed[i] = ::sigaction (kSignals[i], nullptr, &previous[i]) == 0 && previous[i].sa_handler != SIG_IGN
+                        && ::sigaction (kSignals[i], &action, nullptr) == 0;
+        }
+    }
+
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < std::size (kSignals); ++i)
+            if (installed[i])
+                ::sigaction (kSignals[i], &previous[i], nullptr);
+    }
+
+    bool requested() const noexcept   { return stopSignal != 0; }
+
+    /** Ends the process by the signal that asked it to stop. */
+    [[noreturn]] void endProcess() const
+    {
+        ::signal (stopSignal, SIG_DFL);
+        ::raise (stopSignal);
+        std::_Exit (128 + stopSignal);
+    }
+
+private:
+    static constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
+    struct sigaction previous[std::size (kSignals)] {};
+    bool installed[std::size (kSignals)] {};
+};
+
+//==============================================================================
 std::string formatValue (float value)
 {
     std::ostringstream out;
@@ -361,55 +386,110 @@ void printParameterList (const Host& host)
     }
 }
 
+struct RenderReport
+{
+    int latencyAtFirstBlock = 0;
+    int latency = 0;
+    LevelMeter input, output;
+};
+
+void printReport (const Host& host, const AudioFileReader& input, const Options& options,
+                  const std::vector<Setting>& settings, const RenderReport& report)
+{
+    std::string assigned;
+    for (const auto& s : settings)
+        assigned += (assigned.empty() ? "" : " ") + s.parameter->id + "=" + formatValue (s.plainValue);
+
+    std::cout << "plugin:   " << host.pluginName() << " <" << host.pluginUri() << ">\n"
+              << "library:  " << host.libraryPath() << "\n"
+              << "audio:    " << input.sampleRate() << " Hz, " << input.numChannels() << " -> " << host.numAudioOutputs()
+              << " channels, " << input.framesRead() << " frames, blocks of " << options.common.blockSize;
+
+    if (options.common.prerollFrames > 0)
+        std::cout << ", " << options.common.prerollFrames << " frames of preroll";
+
+    std::cout << "\nsettings: " << (assigned.empty() ? "(defaults)" : assigned) << "\n";
+
+    if (host.hasLatencyPort())
+    {
+        char ms[32];
+        std::snprintf (ms, sizeof (ms), "%.2f", 1000.0 * report.latency / input.sampleRate());
+        std::cout << "latency:  " << report.latency << " samples (" << ms << " ms)";
+
+        if (report.latencyAtFirstBlock != report.latency)
+            std::cout << "; the first block still reported " << report.latencyAtFirstBlock;
+
+        std::cout << "\n";
+    }
+    else
+    {
+        std::cout << "latency:  not reported by the plug-in\n";
+    }
+
+    std::cout << "input:    " << report.input.describe() << "\n"
+              << "output:   " << report.output.describe() << "\n";
+}
+
+/** The settings in command-line order; the last value given for a parameter wins. */
+bool resolveSettings (const Host& host, const std::vector<Assignment>& assignments, std::vector<Setting>& settings,
+                      std::string& error)
+{
+    for (const auto& assignment : assignments)
+    {
+        Setting setting;
+
+        if (! host.resolveSetting (assignment.id, assignment.value, setting, error))
+            return false;
+
+        settings.erase (std::remove_if (settings.begin(), settings.end(),
+                                        [&] (const Setting& s) { return s.parameter == setting.parameter; }),
+                        settings.end());
+        settings.push_back (setting);
+    }
+
+    return true;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
-    CommandLine cl;
+    Options options;
 
-    if (const auto problem = parseCommandLine (argc, argv, cl); ! problem.empty())
+    if (const auto problem = parseCommandLine (argc, argv, options); ! problem.empty())
         return usageError (problem);
 
-    if (cl.help)
+    if (options.common.help)
     {
-        std::cout << kUsage;
+        std::cout << usage();
         return 0;
     }
 
     Host host;
     std::string error;
 
-    if (! host.load (cl.uri, cl.bundle, error))
+    if (! host.load (options.uri, options.bundle, error))
         return failure (error);
 
-    RenderRequest request;
-    request.blockSize = cl.blockSize;
-    request.prerollFrames = cl.preroll;
+    std::vector<Setting> settings;
 
-    for (const auto& assignment : cl.sets)
-    {
-        Setting setting;
+    if (! resolveSettings (host, options.common.sets, settings, error))
+        return usageError (error);
 
-        if (! host.resolveSetting (assignment, setting, error))
-            return usageError (error);
-
-        // The last value given for a parameter wins.
-        request.settings.erase (std::remove_if (request.settings.begin(), request.settings.end(),
-                                                [&] (const Setting& s) { return s.parameter == setting.parameter; }),
-                                request.settings.end());
-        request.settings.push_back (setting);
-    }
-
-    if (cl.list)
+    if (options.list)
     {
         printParameterList (host);
         return 0;
     }
 
-    const auto& inputPath = cl.files[0];
-    const auto& outputPath = cl.files[1];
+    const auto& inputPath = options.common.files[0];
+    const auto& outputPath = options.common.files[1];
 
     // Check where the output goes before spending time on the render.
+    if (isSameFile (inputPath, outputPath))
+        return usageError ("OUTPUT " + outputPath + " is the input file " + inputPath
+                           + "; korvane-render never writes over its input: give another OUTPUT");
+
     {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -419,57 +499,82 @@ int main (int argc, char** argv)
             return failure ("cannot write " + outputPath + ": no such directory " + parent.string());
     }
 
-    Audio input;
+    AudioFileReader input;
 
-    if (! readAudio (inputPath, input, error))
+    if (! input.open (inputPath, error))
         return failure (error);
 
-    if (input.numFrames() == 0)
+    if (input.framesPromised() == 0)
         return failure (inputPath + " holds no audio");
 
     if (input.numChannels() != 1 && input.numChannels() != host.numAudioInputs())
         return failure (inputPath + " has " + std::to_string (input.numChannels()) + " channels; the plug-in takes mono or "
                         + std::to_string (host.numAudioInputs()) + " channels");
 
-    RenderResult result;
+    const auto instance = PluginInstance::create (host, input.sampleRate(), options.common.blockSize, settings, error);
 
-    if (! host.render (input, request, result, error))
+    if (instance == nullptr)
         return failure (error);
 
-    if (! writeAudio (outputPath, result.output, error))
+    // Past a file size limit (ulimit -f) a write then fails as on a full disk, with a message,
+    // instead of the process being killed with its temporary file left behind.
+    ::signal (SIGXFSZ, SIG_IGN);
+
+    const StopSignals stopSignals;
+    AudioFileWriter output (outputPath);
+
+    // Gives up the output and ends the process when a signal asked it to stop.
+    const auto stopIfAsked = [&]
+    {
+        if (stopSignals.requested())
+        {
+            output.discard();
+            stopSignals.endProcess();
+        }
+    };
+
+    const bool opened = output.open (input.sampleRate(), instance->numOutputs(), error);
+    stopIfAsked();
+
+    if (! opened)
         return failure (error);
 
-    std::string settings;
-    for (const auto& s : request.settings)
-        settings += (settings.empty() ? "" : " ") + s.parameter->id + "=" + formatValue (s.plainValue);
+    RenderReport report;
+    MeteredSource meteredInput (input, report.input);
+    MeteredSink meteredOutput (output, instance->numOutputs(), report.output);
+    TerminalProgress progress (options.common.prerollFrames + input.framesPromised(), input.sampleRate());
 
-    std::cout << "plugin:   " << host.pluginName() << " <" << host.pluginUri() << ">\n"
-              << "library:  " << host.libraryPath() << "\n"
-              << "audio:    " << input.sampleRate << " Hz, " << input.numChannels() << " -> " << result.output.numChannels()
-              << " channels, " << input.numFrames() << " frames, blocks of " << request.blockSize;
+    const bool rendered = runBlocks (*instance, meteredInput, meteredOutput, options.common.prerollFrames,
+                                     [&] (long long done)
+                                     {
+                                         progress.update (done);
+                                         return ! stopSignals.requested();
+                                     },
+                                     error);
+    progress.finish();
+    stopIfAsked();
 
-    if (request.prerollFrames > 0)
-        std::cout << ", " << request.prerollFrames << " frames of preroll";
+    if (! rendered)
+        return failure (error);
 
-    std::cout << "\nsettings: " << (settings.empty() ? "(defaults)" : settings) << "\n";
+    if (input.framesRead() == 0)
+        return failure (inputPath + " holds no audio (its header promises " + std::to_string (input.framesPromised())
+                        + " frames)");
 
-    if (host.hasLatencyPort())
-    {
-        char ms[32];
-        std::snprintf (ms, sizeof (ms), "%.2f", 1000.0 * result.latency / input.sampleRate);
-        std::cout << "latency:  " << result.latency << " samples (" << ms << " ms)";
+    report.latencyAtFirstBlock = instance->latencyAtFirstBlock();
+    report.latency = instance->settledLatency();
+    stopIfAsked();
 
-        if (result.latencyAtFirstBlock != result.latency)
-            std::cout << "; the first block still reported " << result.latencyAtFirstBlock;
+    if (! output.commit (error))
+        return failure (error);
 
-        std::cout << "\n";
-    }
-    else
-    {
-        std::cout << "latency:  not reported by the plug-in\n";
-    }
+    stopIfAsked();
+    printReport (host, input, options, settings, report);
 
-    std::cout << "input:    " << describe (measure (input)) << "\n"
-              << "output:   " << describe (measure (result.output)) << "\n";
+    if (input.endedEarly())
+        return failure ("warning: " + inputPath + " ends early: its header promises " + std::to_string (input.framesPromised())
+                        + " frames, only " + std::to_string (input.framesRead()) + " could be read; " + outputPath
+                        + " holds the render of those");
+
     return 0;
 }

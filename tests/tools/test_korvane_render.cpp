@@ -9,7 +9,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +20,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
+#include <set>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +72,15 @@ struct ToolRun
     int exitCode = -1;
     std::string out;
     std::string err;
+    long peakMemoryKiB = 0;  // the tool's peak resident set, when measured
+};
+
+struct RunOptions
+{
+    rlim_t fileSizeLimit = 0;       // bytes any one file may grow to; 0 for no limit
+    bool stderrIsTerminal = false;  // stderr on a pseudo-terminal instead of a file
+    bool measurePeakMemory = false;
+    std::function<void (pid_t)> whileRunning;  // called once the tool has started
 };
 
 std::string slurp (const fs::path& path)
@@ -107,37 +121,96 @@ protected:
 
     fs::path file (const std::string& name) const { return dir / name; }
 
-    ToolRun runTool (const std::vector<std::string>& args) const
+    /** Runs korvane-render to its end in a process of its own, stdout and stderr into files (or
+        stderr on a terminal). */
+    ToolRun runTool (const std::vector<std::string>& args, const RunOptions& options = {}) const
     {
         const auto outPath = file ("stdout.txt");
         const auto errPath = file ("stderr.txt");
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
+        // Everything the child needs is made before fork(): between fork() and exec() the child
+        // may only make async-signal-safe calls.
         const auto tool = renderTool().string();
+        const auto memoryReport = file ("peak-memory.txt");
         std::vector<std::string> storage { tool };
+        if (options.measurePeakMemory)
+            storage.insert (storage.begin(), { KORVANE_PEAK_MEMORY, memoryReport.string() });
         storage.insert (storage.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& s : storage)
             argv.push_back (s.data());
         argv.push_back (nullptr);
 
-        ToolRun run;
-        pid_t pid = 0;
-
-        if (posix_spawn (&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        int terminal = -1, terminalChild = -1;
+        if (options.stderrIsTerminal && openpty (&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0)
         {
-            int status = 0;
-            waitpid (pid, &status, 0);
-            run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            ADD_FAILURE() << "cannot open a pseudo-terminal";
+            return {};
         }
 
-        posix_spawn_file_actions_destroy (&actions);
+        ToolRun run;
+        const pid_t pid = fork();
+
+        if (pid == 0)
+        {
+            const int out = open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = terminalChild >= 0 ? terminalChild : open (errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2 (out, STDOUT_FILENO) < 0 || dup2 (err, STDERR_FILENO) < 0)
+                _exit (127);
+            if (terminal >= 0)
+                close (terminal);
+
+            if (options.fileSizeLimit > 0)
+            {
+                // Writing past the limit fails as on a full disk (the tool itself ignores the
+                // SIGXFSZ that would otherwise kill it first).
+                const rlimit limit { options.fileSizeLimit, options.fileSizeLimit };
+                if (setrlimit (RLIMIT_FSIZE, &limit) != 0)
+                    _exit (127);
+            }
+
+            execve (argv[0], argv.data(), environ);
+            _exit (127);
+        }
+
+        if (terminalChild >= 0)
+            close (terminalChild);
+
+        if (pid < 0)
+        {
+            ADD_FAILURE() << "fork failed";
+            if (terminal >= 0)
+                close (terminal);
+            return run;
+        }
+
+        if (options.whileRunning)
+            options.whileRunning (pid);
+
+        if (terminal >= 0)
+        {
+            // Read until the child's side closes (EIO on Linux).
+            char buffer[4096];
+            for (ssize_t n; (n = read (terminal, buffer, sizeof (buffer))) > 0 || (n < 0 && errno == EINTR);)
+                if (n > 0)
+                    run.err.append (buffer, (size_t) n);
+            close (terminal);
+        }
+
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+
+        run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
         run.out = slurp (outPath);
-        run.err = slurp (errPath);
+
+        if (options.measurePeakMemory)
+        {
+            std::ifstream (memoryReport) >> run.peakMemoryKiB;
+            fs::remove (memoryReport);
+        }
+
+        if (terminal < 0)
+            run.err = slurp (errPath);
         return run;
     }
 
@@ -157,6 +230,7 @@ protected:
 
         const auto run = runTool (args);
         EXPECT_EQ (run.exitCode, 0) << joined (extraArgs) << "\nstderr: " << run.err;
+        EXPECT_EQ (run.err, "") << "a render that succeeds with stderr not on a terminal prints nothing there";
 
         if (latency != nullptr)
             *latency = parseLatency (run.out);
@@ -218,6 +292,25 @@ protected:
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             result[(size_t) c].assign (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
         return result;
+    }
+
+    /** The names in the test's folder, but for the tool's stdout and stderr. */
+    std::set<std::string> namesInFolder() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator (dir))
+            if (const auto name = entry.path().filename().string(); name != "stdout.txt" && name != "stderr.txt")
+                names.insert (name);
+        return names;
+    }
+
+    std::vector<std::string> renderArgs (const fs::path& in, const fs::path& out, std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> args { "--bundle", bundle.string() };
+        args.insert (args.end(), extra.begin(), extra.end());
+        args.push_back (in.string());
+        args.push_back (out.string());
+        return args;
     }
 
     fs::path bundle;
@@ -485,6 +578,7 @@ TEST_F (KorvaneRenderTest, BadCommandLinesFailWithAMessageAndWriteNothing)
         { { "{in}" }, 2, "expected an INPUT and an OUTPUT" },
         { { "{in}", "{out}", "{out}" }, 2, "too many files" },
         { { "--frobnicate", "{in}", "{out}" }, 2, "unknown option --frobnicate" },
+        { { "--list=all" }, 2, "--list takes no value" },
         { { "--block", "0", "{in}", "{out}" }, 2, "bad block size" },
         { { "--block", "-4", "{in}", "{out}" }, 2, "bad block size" },
         { { "--block", "12abc", "{in}", "{out}" }, 2, "bad block size" },
@@ -575,6 +669,236 @@ TEST_F (KorvaneRenderTest, ListShowsEveryParameterInPlainUnits)
     const auto help = runTool ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_NE (help.out.find ("--set ID=VALUE"), std::string::npos);
+}
+
+//==============================================================================
+// The files around a render: the input is never written over, an earlier output survives a
+// render that fails, and the memory does not depend on the file's length.
+
+TEST_F (KorvaneRenderTest, RefusesAnOutputThatIsTheInputFile)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sines (2, 0.05));
+    const auto dry = slurp (in);
+
+    struct Case
+    {
+        const char* name;
+        std::function<fs::path()> makeOutput;
+    };
+
+    const Case cases[] = {
+        { "the same path", [&] { return in; } },
+        { "the same file by another spelling", [&] { return dir / "." / "in.wav"; } },
+        { "a symbolic link to it", [&] { fs::create_symlink (in, file ("link.wav")); return file ("link.wav"); } },
+        { "a hard link to it", [&] { fs::create_hard_link (in, file ("hard.wav")); return file ("hard.wav"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto out = c.makeOutput();
+        const auto namesBefore = namesInFolder();
+
+        const auto run = runTool (renderArgs (in, out));
+
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_NE (run.err.find ("is the input file"), std::string::npos) << run.err;
+        EXPECT_TRUE (slurp (in) == dry) << "the input was changed";
+        EXPECT_EQ (namesInFolder(), namesBefore);
+
+        fs::remove (file ("link.wav"));
+        fs::remove (file ("hard.wav"));
+    }
+}
+
+TEST_F (KorvaneRenderTest, AWriteThatFailsPartWayKeepsTheEarlierFileAndLeavesNoTemporaryFile)
+{
+    const auto in = file ("in.wav");
+    const auto out = file ("out.wav");
+    writeWav (in, sines (2, 1.0));  // 375 KiB of samples to write
+
+    struct Case
+    {
+        const char* name;
+        bool earlierOutput;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "over an earlier output", true, "the file that was there is unchanged" },
+        { "to a new name", false, "nothing was written" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove (out);
+        const std::string earlier = "an earlier take that must survive\n";
+        if (c.earlierOutput)
+            std::ofstream (out, std::ios::binary) << earlier;
+
+        const auto namesBefore = namesInFolder();
+        RunOptions options;
+        options.fileSizeLimit = 64 * 1024;  // the disk is full after 64 KiB
+        const auto run = runTool (renderArgs (in, out), options);
+
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_NE (run.err.find ("cannot write " + out.string()), std::string::npos) << run.err;
+        EXPECT_NE (run.err.find (c.message), std::string::npos) << run.err;
+        EXPECT_EQ (run.out.find ("latency:"), std::string::npos) << run.out;
+        EXPECT_EQ (namesInFolder(), namesBefore);
+
+        if (c.earlierOutput)
+        {
+            EXPECT_TRUE (slurp (out) == earlier) << "the earlier output was changed";
+        }
+    }
+}
+
+TEST_F (KorvaneRenderTest, AnInterruptedRenderKeepsTheEarlierFileAndLeavesNoTemporaryFile)
+{
+    const auto in = file ("in.wav");
+    const auto out = file ("out.wav");
+    writeWav (in, sines (2, 20.0));
+    const std::string earlier = "an earlier take that must survive\n";
+    std::ofstream (out, std::ios::binary) << earlier;
+    const auto namesBefore = namesInFolder();
+
+    bool sawTemporaryFile = false;
+    RunOptions options;
+    options.whileRunning = [&] (pid_t pid)
+    {
+        // Stop it once it is writing, the way Ctrl-C or a closed terminal would.
+        for (int i = 0; i < 20000 && ! sawTemporaryFile; ++i)
+        {
+            sawTemporaryFile = namesInFolder().size() > namesBefore.size();
+            if (! sawTemporaryFile)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        kill (pid, SIGTERM);
+    };
+
+    const auto run = runTool (renderArgs (in, out), options);
+
+    EXPECT_TRUE (sawTemporaryFile);
+    EXPECT_EQ (run.exitCode, 128 + SIGTERM) << run.err;
+    EXPECT_TRUE (slurp (out) == earlier) << "the earlier output was changed";
+    EXPECT_EQ (namesInFolder(), namesBefore);
+}
+
+TEST_F (KorvaneRenderTest, ANewOutputReplacesTheFileALinkPointsAtAndKeepsItsPermissions)
+{
+    const auto in = file ("in.wav");
+    const auto real = file ("takes/take-1.wav");
+    const auto link = file ("current.wav");
+    writeWav (in, sines (2, 0.1));
+    fs::create_directories (real.parent_path());
+    std::ofstream (real, std::ios::binary) << "an earlier take\n";
+    fs::permissions (real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink (real, link);
+
+    const auto run = runTool (renderArgs (in, link));
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    EXPECT_TRUE (fs::is_symlink (link));
+    EXPECT_EQ (frames (readWav (real)), frames (sines (2, 0.1)));
+    EXPECT_EQ (fs::status (real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ (std::distance (fs::directory_iterator (real.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F (KorvaneRenderTest, ATruncatedInputIsReportedAndWhatItHoldsIsRendered)
+{
+    const auto full = file ("full.wav");
+    const auto cut = file ("cut.wav");
+    const auto input = noisySines (2, 0.5);
+    writeWav (full, input);
+
+    const auto reference = file ("reference.wav");
+    const auto referenceRun = runTool (renderArgs (full, reference, { "--block", "300" }));
+    ASSERT_EQ (referenceRun.exitCode, 0) << referenceRun.err;
+
+    // Keep the header and a third of the samples, cutting through a frame as a copy that broke
+    // off would.
+    const auto frameBytes = 2 * sizeof (float);
+    const auto headerBytes = fs::file_size (full) - frames (input) * frameBytes;
+    const size_t kept = frames (input) / 3;
+    fs::copy_file (full, cut);
+    fs::resize_file (cut, headerBytes + kept * frameBytes + 3);
+
+    const auto out = file ("out.wav");
+    const auto run = runTool (renderArgs (cut, out, { "--block", "300" }));
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find ("ends early: its header promises " + std::to_string (frames (input)) + " frames, only "
+                             + std::to_string (kept) + " could be read"), std::string::npos) << run.err;
+
+    // The frames that were there render exactly as they do from the whole file.
+    const auto rendered = readWav (out);
+    const auto whole = readWav (reference);
+    ASSERT_EQ (rendered.size(), 2u);
+    ASSERT_EQ (frames (rendered), kept);
+
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ (rendered[c][i], whole[c][i]) << "channel " << c << ", frame " << i;
+}
+
+TEST_F (KorvaneRenderTest, MemoryDoesNotGrowWithTheLengthOfTheFile)
+{
+    // Thirty times the audio must not take more memory than one copy of the longer file's
+    // samples; a tool that held the whole file would need several.
+    constexpr double shortSeconds = 1.0, longSeconds = 30.0;
+    const auto oneCopyKiB = (long) (longSeconds * kRate * 2 * sizeof (float) / 1024);
+
+    long peakKiB[2] {};
+    const double lengths[2] { shortSeconds, longSeconds };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto in = file ("in.wav");
+        const auto out = file ("out.wav");
+        writeWav (in, sines (2, lengths[i]));
+
+        RunOptions options;
+        options.measurePeakMemory = true;
+        const auto run = runTool (renderArgs (in, out, { "--set", "oversampling=0" }), options);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        ASSERT_GT (run.peakMemoryKiB, 0);
+        EXPECT_GT (fs::file_size (out), (uintmax_t) (lengths[i] * kRate * 2 * sizeof (float)));
+        peakKiB[i] = run.peakMemoryKiB;
+    }
+
+    EXPECT_LT (peakKiB[1] - peakKiB[0], oneCopyKiB)
+        << "peak memory " << peakKiB[0] << " KiB for " << shortSeconds << " s, " << peakKiB[1] << " KiB for "
+        << longSeconds << " s";
+}
+
+TEST_F (KorvaneRenderTest, ProgressIsShownOnATerminalOnly)
+{
+    const auto in = file ("in.wav");
+    writeWav (in, sines (2, 0.5));
+
+    RunOptions onTerminal;
+    onTerminal.stderrIsTerminal = true;
+
+    const auto toFile = runTool (renderArgs (in, file ("a.wav")));
+    const auto toTerminal = runTool (renderArgs (in, file ("b.wav")), onTerminal);
+
+    ASSERT_EQ (toFile.exitCode, 0) << toFile.err;
+    ASSERT_EQ (toTerminal.exitCode, 0) << toTerminal.err;
+
+    EXPECT_EQ (toFile.err, "");
+    EXPECT_TRUE (std::regex_search (toTerminal.err, std::regex ("\\rrendering: +100%  \\(\\d+\\.\\dx real time\\)")))
+        << toTerminal.err;
+
+    // The same render either way.
+    const auto a = readWav (file ("a.wav"));
+    const auto b = readWav (file ("b.wav"));
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t c = 0; c < a.size(); ++c)
+        EXPECT_EQ (a[c], b[c]);
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "RenderHost.h"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KorvaneOD::render
+{
+
+/** One running instance of the Host's plug-in, set up for offline rendering: instantiated at a
+    sample rate for blocks of at most a given size, with every port connected to a buffer of its
+    own and the settings queued for the first block. The caller fills the audio inputs, calls
+    run() and reads the audio outputs.
+
+    Settings go to the plug-in as patch:Set objects on its control atom input with the first
+    run(); the bypass setting goes to the enabled port, which is set before activation. */
+class PluginInstance
+{
+public:
+    /** The LV2 features this host gives every instance; Host::load() refuses a plug-in that
+        requires any other. */
+    static constexpr const char* kProvidedFeatures[] = { LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options,
+                                                         LV2_BUF_SIZE__boundedBlockLength };
+
+    /** Instantiates and activates the plug-in that `host` has loaded; the host must outlive the
+        instance. Null, with the reason in `error`, when that fails. */
+    static std::unique_ptr<PluginInstance> create (const Host& host, double sampleRate, int maxBlockSize,
+                                                   const std::vector<Setting>& settings, std::string& error);
+
+    ~PluginInstance();
+
+    PluginInstance (const PluginInstance&) = delete;
+    PluginInstance& operator= (const PluginInstance&) = delete;
+
+    int numInputs() const noexcept;
+    int numOutputs() const noexcept;
+    int maxBlockSize() const noexcept;
+
+    /** The buffers of the audio ports, maxBlockSize() frames each. */
+    float* input (int channel) noexcept;
+    const float* output (int channel) const noexcept;
+
+    /** Runs numFrames (1 to maxBlockSize()) frames from the inputs into the outputs. False, with
+        the reason in `error`, when the settings do not fit into the atom buffer. */
+    bool run (int numFrames, std::string& error);
+
+    /** The latency port's value after the first run(), or 0 when the plug-in has no latency
+        port or has not run yet. */
+    int latencyAtFirstBlock() const noexcept;
+
+    /** The latency the plug-in reports once it has caught up: JUCE reports a latency change from
+        its own message thread, so the port can lag the audio by a few milliseconds. Runs empty
+        blocks until the port has kept its value for a while (at most a couple of seconds); 0
+        when the plug-in has no latency port. */
+    int settledLatency();
+
+private:
+    struct Impl;
+    explicit PluginInstance (std::unique_ptr<Impl>);
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace KorvaneOD::render

@@ -11,7 +11,6 @@
 set -uo pipefail
 
 readonly SKIP=77
-readonly URI="https://harrowick.audio/plugins/korvane-od"
 readonly RUN_SECONDS=3
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +25,14 @@ done
 
 [ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
 bundle="$(cd "$bundle" && pwd)"
+
+# The plug-in's URI as the bundle states it: the subject that is "a lv2:Plugin".
+URI="$(awk '
+    match($0, /^<[^>]+>/) { subject = substr($0, 2, RLENGTH - 2) }
+    /(^|[[:space:]])a[[:space:]]+lv2:Plugin([[:space:]]|;|$)/ { print subject; exit }
+' "$bundle/manifest.ttl")"
+readonly URI
+[ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-smoke.XXXXXX")"
 # The client's name must differ from the server's: jackd 1.9.21 never runs a client named like

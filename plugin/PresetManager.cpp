@@ -12,11 +12,11 @@ namespace
 
 namespace ids = KorvaneOD::ids;
 
-/** A stored value as a parameter may take it: "nan" reads back from a file as a number that
-    no range limit catches, so it counts as 0 like any other text that is not a number. */
-float usableValue (double value) noexcept
+/** A value as a parameter may take it: NaN would survive every range limit, so it counts as 0.
+    (Values read from the presets file are never NaN; this guards presets made in code.) */
+float usableValue (float value) noexcept
 {
-    return std::isnan (value) ? 0.0f : (float) value;
+    return std::isnan (value) ? 0.0f : value;
 }
 
 /** Calls fn for every ranged parameter of the tree's processor except "bypass", in the
@@ -314,7 +314,7 @@ void PresetManager::reloadUserPresets() const
 
         for (auto* param : element->getChildIterator())
             if (param->getTagName() == "Param")
-                preset.values[param->getStringAttribute ("id")] = usableValue (param->getDoubleAttribute ("value"));
+                preset.values[param->getStringAttribute ("id")] = (float) KorvaneOD::readNumber (param->getStringAttribute ("value"));
 
         presets.push_back (std::move (preset));
     }

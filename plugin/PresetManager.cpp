@@ -241,7 +241,8 @@ void PresetManager::reloadUserPresets() const
 
     if (! userPresets)
     {
-        // Not ours, or damaged: show no user presets and move it aside before the next write.
+        // Not ours, damaged, or not a file at all: show no user presets. A regular file is
+        // moved aside before the next write; anything else stays and makes writing fail.
         fileUnreadable = true;
         return;
     }
@@ -263,7 +264,7 @@ bool PresetManager::saveToDisk() const
 
     const auto file = getPresetsFile();
 
-    if (fileUnreadable && file.existsAsFile())
+    if (fileUnreadable && presetsFile::occupantOf (file) == presetsFile::Occupant::regularFile)
     {
         if (! presetsFile::moveAside (file))
             return false;
@@ -271,6 +272,7 @@ bool PresetManager::saveToDisk() const
         fileUnreadable = false;
     }
 
+    // A FIFO, a device or the like at the path is never written through or replaced.
     const auto written = presetsFile::write (file, presets);
 
     // Our own write must not look like someone else's change at the next sync.

@@ -2,7 +2,11 @@
 #include "SafeFile.h"
 #include "XmlInput.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace KorvaneOD::presetsFile
 {
@@ -13,6 +17,64 @@ namespace
 using Preset = PresetManager::Preset;
 
 const char* pathOf (const juce::File& file)   { return file.getFullPathName().toRawUTF8(); }
+
+bool isPresetsSized (const struct stat& info) noexcept
+{
+    return S_ISREG (info.st_mode) && info.st_size >= 0 && (std::int64_t) info.st_size <= kMaxFileSize;
+}
+
+/** Closes a descriptor when it goes out of scope. */
+struct Descriptor
+{
+    explicit Descriptor (int d) noexcept : fd (d) {}
+    ~Descriptor()   { if (fd >= 0) ::close (fd); }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    const int fd;
+};
+
+/** All bytes of a regular file of at most kMaxFileSize bytes. The path's status is looked at
+    first, so that nothing but a regular file is ever opened; what counts is the status of the
+    opened descriptor, since the path may have changed in between. The open does not wait (a FIFO
+    that took the file's place in that moment opens at once and is then refused), and a file that
+    grows beyond the limit while it is read is refused as well. */
+bool readRegularFile (const juce::File& file, std::string& bytes)
+{
+    if (occupantOf (file) != Occupant::regularFile)
+        return false;
+
+    const Descriptor descriptor (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+
+    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isPresetsSized (info))
+        return false;
+
+    bytes.clear();
+    bytes.reserve ((size_t) info.st_size);
+    char chunk[16384];
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor.fd, chunk, sizeof (chunk));
+
+        if (got == 0)
+            return true;
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        if ((std::int64_t) (bytes.size() + (size_t) got) > kMaxFileSize)
+            return false;
+
+        bytes.append (chunk, (size_t) got);
+    }
+}
 
 } // namespace
 
@@ -48,14 +110,25 @@ PresetManager::FileStamp stampOf (const juce::File& file)
     return result;
 }
 
+Occupant occupantOf (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (pathOf (file), &info) == 0)
+        return isPresetsSized (info) ? Occupant::regularFile : Occupant::leftAlone;
+
+    // Nothing there, unless it is a link that leads nowhere: a write would replace the link.
+    return ::lstat (pathOf (file), &info) == 0 ? Occupant::leftAlone : Occupant::nothing;
+}
+
 std::optional<std::vector<Preset>> read (const juce::File& file)
 {
-    juce::MemoryBlock content;
+    std::string bytes;
 
-    if (! file.loadFileAsData (content))
+    if (! readRegularFile (file, bytes))
         return std::nullopt;
 
-    return parse (content.getData(), content.getSize());
+    return parse (bytes.data(), bytes.size());
 }
 
 std::optional<std::vector<Preset>> parse (const void* data, std::size_t size)
@@ -114,12 +187,18 @@ juce::MemoryBlock document (const std::vector<Preset>& presets)
 
 bool write (const juce::File& file, const std::vector<Preset>& presets)
 {
+    if (occupantOf (file) == Occupant::leftAlone)
+        return false;
+
     const auto bytes = document (presets);
     return files::replaceFileContent (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
 }
 
 bool moveAside (const juce::File& file)
 {
+    if (occupantOf (file) != Occupant::regularFile)
+        return false;
+
     const auto folder = file.getParentDirectory();
     const auto stem = "presets.unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
+#include "SmallStack.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace
 {
 
 using KorvaneOD::test::TemporaryHome;
+using KorvaneOD::test::runOnSmallStack;
 
 /** Limits the size of any file this process writes, which makes writing fail even for root
     (who ignores permission bits). The limit is far below a presets document, so the write
@@ -627,6 +629,33 @@ TEST_F (PresetsTest, BackupsWithinOneSecondAreNumbered)
     }
 
     FAIL() << "no three saves within one second";
+}
+
+TEST_F (PresetsTest, DeeplyNestedFileIsUnreadableWithoutRunningOutOfStack)
+{
+    std::string text ("<Presets><Preset name=\"Deep\">");
+
+    for (int i = 0; i < 30000; ++i)
+        text += "<Param id=\"gain\" value=\"0.1\">";
+
+    const juce::String deep (text);
+    writePresetsFile (deep);
+
+    KorvaneODProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // The framework's parser recurses once per level; hosts may create plug-ins on a thread
+    // with little stack. The store reads the file exactly this way when it is created.
+    runOnSmallStack ([&manager] { manager.reloadUserPresets(); });
+
+    EXPECT_TRUE (manager.fileUnreadable);
+    EXPECT_TRUE (manager.getUserPresets().empty());
+
+    // Unreadable like any damaged presets file: kept aside at the next save.
+    ASSERT_TRUE (manager.savePreset ("New"));
+    const auto found = backups();
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0].loadFileAsString(), deep);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SmallStack.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace
 {
 
 using KorvaneOD::test::TemporaryHome;
+using KorvaneOD::test::runOnSmallStack;
 
 const char* const kIds[] = { "gain", "fat", "hot", "tone", "volume", "oversampling", "input", "output", "bypass" };
 
@@ -304,6 +306,32 @@ TEST_F (PluginStateTest, RestoreLeavesTheLoadedPresetAlone)
     EXPECT_FLOAT_EQ (plain (processor, "gain"), 0.9f);
     EXPECT_EQ (processor.presetManager.currentName, "Blues Crunch");
     EXPECT_TRUE (processor.presetManager.currentIsFactory);
+}
+
+TEST_F (PluginStateTest, DeeplyNestedStateIsRefusedWithoutRunningOutOfStack)
+{
+    std::string deep;
+
+    for (int i = 0; i < 30000; ++i)
+        deep += "<PARAM id=\"gain\" value=\"0.1\">";
+
+    const auto deepBlob = makeBlob (paramsXml (kGainTo09 + deep));
+    const auto plainBlob = makeBlob (paramsXml (kGainTo09));
+
+    KorvaneODProcessor processor;
+    setAll (processor, kMoved);
+    const auto before = allValues (processor);
+
+    // The framework's parser recurses once per level; a host may restore on a thread with
+    // little stack.
+    runOnSmallStack ([&]
+    {
+        processor.setStateInformation (deepBlob.getData(), (int) deepBlob.getSize());
+        EXPECT_EQ (allValues (processor), before);
+
+        processor.setStateInformation (plainBlob.getData(), (int) plainBlob.getSize());
+        EXPECT_FLOAT_EQ (plain (processor, "gain"), 0.9f);
+    });
 }
 
 /** Both readers of number texts from outside, the state and the presets file, read every text

@@ -2,7 +2,6 @@
 #include "XmlInput.h"
 
 #include <algorithm>
-#include <cmath>
 
 // The plug-in state is the parameter tree and nothing else: "VC2!", a little-endian length,
 // the tree as single-line XML and a terminating zero byte (the framework's binary XML wrapper).
@@ -46,48 +45,11 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
     return tree;
 }
 
-/** The framework's number reader accumulates an exponent in a plain int, which overflows on
-    an exponent of ten digits or more. Any exponent beyond three significant digits already
-    means infinity or zero for a double, so such a run is cut to "999" before the text is read.
-    Returns the text unchanged otherwise. */
-juce::String withBoundedExponent (const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    while (p.isDigit() || *p == '.')
-        ++p;
-
-    if (*p != 'e' && *p != 'E')
-        return text;
-
-    if (*++p == '-' || *p == '+')
-        ++p;
-
-    while (*p == '0')
-        ++p;
-
-    const auto digitsStart = p;
-    int digits = 0;
-
-    while (p.isDigit())
-    {
-        ++p;
-        ++digits;
-    }
-
-    if (digits <= 3)
-        return text;
-
-    return juce::String (text.getCharPointer(), digitsStart) + "999" + juce::String (p);
-}
-
-/** Makes every restored value of a parameter one that the parameter can take as it is: "nan"
-    parses as a number but is not one, and handed to a parameter it would survive every range
-    limit and reach the render thread, so it reads as 0 like any other text that is not a
-    number; a number with an absurdly long exponent is replaced by the value it stands for. */
+/** Makes every restored value of a parameter one that the parameter can take as it is. The
+    parameter tree reads a value's text with the framework's number reader, which reads "nan" as
+    a number that survives every range limit and overflows on an absurdly long exponent; such a
+    text is replaced by the number it stands for (KorvaneOD::readNumber, the presets file's rule
+    too). Any other text stays as it was written. */
 void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");
@@ -103,13 +65,9 @@ void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorVa
             continue;
 
         const auto text = value->toString();
-        const auto readable = withBoundedExponent (text);
-        const auto number = readable.getDoubleValue();
 
-        if (std::isnan (number))
-            child.setProperty (valueKey, 0.0, nullptr);
-        else if (readable != text)
-            child.setProperty (valueKey, number, nullptr);
+        if (! KorvaneOD::frameworkReadsNumber (text))
+            child.setProperty (valueKey, KorvaneOD::readNumber (text), nullptr);
     }
 }
 

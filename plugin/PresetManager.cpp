@@ -1,22 +1,21 @@
 #include "PresetManager.h"
 #include "ParameterIds.h"
-#include "SafeFile.h"
-#include "XmlInput.h"
+#include "PresetsFile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
+#include <iterator>
 
 namespace
 {
 
 namespace ids = KorvaneOD::ids;
 
-/** A stored value as a parameter may take it: "nan" reads back from a file as a number that
-    no range limit catches, so it counts as 0 like any other text that is not a number. */
-float usableValue (double value) noexcept
+/** A value as a parameter may take it: NaN would survive every range limit, so it counts as 0.
+    (Values read from the presets file are never NaN; this guards presets made in code.) */
+float usableValue (float value) noexcept
 {
-    return std::isnan (value) ? 0.0f : (float) value;
+    return std::isnan (value) ? 0.0f : value;
 }
 
 /** Calls fn for every ranged parameter of the tree's processor except "bypass", in the
@@ -28,56 +27,6 @@ void forEachPresetParameter (juce::AudioProcessorValueTreeState& tree, Fn&& fn)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             if (ranged->paramID != ids::kBypass)
                 fn (*ranged);
-}
-
-/** The file's identity, size and modification time as the file system reports them; all zero
-    when the path does not exist or is a folder. The inode catches a file that was replaced by
-    another of the same size and time. */
-PresetManager::FileStamp stampOf (const juce::File& file)
-{
-    PresetManager::FileStamp result;
-    struct stat info {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISDIR (info.st_mode))
-        return result;
-
-   #if JUCE_MAC
-    const auto& modified = info.st_mtimespec;
-   #else
-    const auto& modified = info.st_mtim;
-   #endif
-
-    result.exists = true;
-    result.inode = (std::uint64_t) info.st_ino;
-    result.size = (std::int64_t) info.st_size;
-    result.modifiedMs = (std::int64_t) modified.tv_sec * 1000 + (std::int64_t) modified.tv_nsec / 1000000;
-    return result;
-}
-
-/** Keeps a presets file that could not be read under "presets.unreadable-<local time>.xml"
-    ("-2", "-3", ... when that name is taken), so that writing never destroys it. */
-bool moveUnreadableFileAside (const juce::File& file)
-{
-    const auto folder = file.getParentDirectory();
-    const auto stem = "presets.unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-
-    for (int n = 1; n < 100000; ++n)
-    {
-        const auto backup = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + ".xml");
-
-        if (backup.exists())
-            continue;
-
-        switch (KorvaneOD::files::moveToNewName (file.getFullPathName().toStdString(),
-                                                  backup.getFullPathName().toStdString()))
-        {
-            case KorvaneOD::files::MoveResult::moved:     return true;
-            case KorvaneOD::files::MoveResult::nameTaken: continue;
-            case KorvaneOD::files::MoveResult::failed:    return false;
-        }
-    }
-
-    return false;
 }
 
 } // namespace
@@ -274,11 +223,7 @@ bool PresetManager::deletePreset (const juce::String& name)
 //==============================================================================
 juce::File PresetManager::getPresetsFile() const
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile ("Harrowick")
-                            .getChildFile ("KorvaneOD");
-    (void) folder.createDirectory();
-    return folder.getChildFile ("presets.xml");
+    return KorvaneOD::presetsFile::location();
 }
 
 void PresetManager::reloadUserPresets() const
@@ -286,84 +231,51 @@ void PresetManager::reloadUserPresets() const
     presets.erase (presets.begin() + factoryCount, presets.end());
 
     const auto file = getPresetsFile();
-    stamp = stampOf (file);
+    stamp = KorvaneOD::presetsFile::stampOf (file);
     fileUnreadable = false;
 
     if (! stamp.exists)
         return;
 
-    juce::MemoryBlock content;
-    const auto root = file.loadFileAsData (content) ? KorvaneOD::parseXmlDocument (content.getData(), content.getSize())
-                                                    : nullptr;
+    auto userPresets = KorvaneOD::presetsFile::read (file);
 
-    if (root == nullptr || root->getTagName() != "Presets")
+    if (! userPresets)
     {
-        // Not ours, or damaged: show no user presets and move it aside before the next write.
+        // Not ours, damaged, or not a file at all: show no user presets. A regular file is
+        // moved aside before the next write; anything else stays and makes writing fail.
         fileUnreadable = true;
         return;
     }
 
-    for (auto* element : root->getChildIterator())
-    {
-        if (element->getTagName() != "Preset")
-            continue;
-
-        Preset preset;
-        preset.name = element->getStringAttribute ("name");
-        preset.isFactory = false;
-
-        for (auto* param : element->getChildIterator())
-            if (param->getTagName() == "Param")
-                preset.values[param->getStringAttribute ("id")] = usableValue (param->getDoubleAttribute ("value"));
-
-        presets.push_back (std::move (preset));
-    }
+    presets.insert (presets.end(), std::make_move_iterator (userPresets->begin()),
+                    std::make_move_iterator (userPresets->end()));
 }
 
 void PresetManager::syncFromDisk() const
 {
     // Cheap enough for the window's timer: one stat, and a parse only when something changed.
-    if (stampOf (getPresetsFile()) != stamp)
+    if (KorvaneOD::presetsFile::stampOf (getPresetsFile()) != stamp)
         reloadUserPresets();
 }
 
 bool PresetManager::saveToDisk() const
 {
+    namespace presetsFile = KorvaneOD::presetsFile;
+
     const auto file = getPresetsFile();
 
-    if (fileUnreadable && file.existsAsFile())
+    if (fileUnreadable && presetsFile::occupantOf (file) == presetsFile::Occupant::regularFile)
     {
-        if (! moveUnreadableFileAside (file))
+        if (! presetsFile::moveAside (file))
             return false;
 
         fileUnreadable = false;
     }
 
-    juce::XmlElement root ("Presets");
-
-    for (const auto& preset : presets)
-    {
-        if (preset.isFactory)
-            continue;
-
-        auto* presetElement = root.createNewChildElement ("Preset");
-        presetElement->setAttribute ("name", preset.name);
-
-        for (const auto& [id, value] : preset.values)
-        {
-            auto* param = presetElement->createNewChildElement ("Param");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", (double) value);
-        }
-    }
-
-    juce::MemoryOutputStream document;
-    root.writeTo (document, juce::XmlElement::TextFormat());
-
-    const auto written = KorvaneOD::files::replaceFileContent (file.getFullPathName().toStdString(),
-                                                              document.getData(), document.getDataSize());
+    // A FIFO, a device or the like at the path is never written through or replaced.
+    const auto written = presetsFile::write (file, presets);
 
     // Our own write must not look like someone else's change at the next sync.
-    stamp = stampOf (file);
+    stamp = presetsFile::stampOf (file);
     return written;
 }

@@ -96,7 +96,9 @@ public:
     /** Re-reads the file when it appeared, vanished or changed since it was last read or written. */
     void syncFromDisk() const;
 
-    /** Writes all user presets (moving an unreadable file aside first). True when written. */
+    /** Writes all user presets (moving an unreadable presets file aside first). A path that holds
+        anything but a regular file of a presets file's size is left as it is, and nothing is
+        written. True when written. */
     bool saveToDisk() const;
 
     juce::AudioProcessorValueTreeState& state;

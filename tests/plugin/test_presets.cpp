@@ -1,15 +1,21 @@
 #include "PluginProcessor.h"
+#include "PresetsFile.h"
+#include "SmallStack.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,11 +23,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 
 using KorvaneOD::test::TemporaryHome;
+using KorvaneOD::test::runOnSmallStack;
 
 /** Limits the size of any file this process writes, which makes writing fail even for root
     (who ignores permission bits). The limit is far below a presets document, so the write
@@ -622,6 +630,201 @@ TEST_F (PresetsTest, BackupsWithinOneSecondAreNumbered)
 
     FAIL() << "no three saves within one second";
 }
+
+TEST_F (PresetsTest, DeeplyNestedFileIsUnreadableWithoutRunningOutOfStack)
+{
+    std::string text ("<Presets><Preset name=\"Deep\">");
+
+    for (int i = 0; i < 30000; ++i)
+        text += "<Param id=\"gain\" value=\"0.1\">";
+
+    const juce::String deep (text);
+    writePresetsFile (deep);
+
+    KorvaneODProcessor processor;
+    auto& manager = processor.presetManager;
+
+    // The framework's parser recurses once per level; hosts may create plug-ins on a thread
+    // with little stack. The store reads the file exactly this way when it is created.
+    runOnSmallStack ([&manager] { manager.reloadUserPresets(); });
+
+    EXPECT_TRUE (manager.fileUnreadable);
+    EXPECT_TRUE (manager.getUserPresets().empty());
+
+    // Unreadable like any damaged presets file: kept aside at the next save.
+    ASSERT_TRUE (manager.savePreset ("New"));
+    const auto found = backups();
+    ASSERT_EQ (found.size(), 1);
+    EXPECT_EQ (found[0].loadFileAsString(), deep);
+}
+
+//==============================================================================
+/** Something at the presets file's path that is not a regular file of a presets file's size:
+    it is never read (no hang on a FIFO, no endless read of a device), shows no user presets, and
+    stays exactly where and what it is: saving fails rather than write through it, replace it or
+    move it aside. */
+struct OccupantCase
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+    bool unreadable; // false where the path holds no file at all as far as the stamp can see
+};
+
+void PrintTo (const OccupantCase& c, std::ostream* out)   { *out << c.name; }
+
+class PresetsPathTest : public PresetsTest, public ::testing::WithParamInterface<OccupantCase> {};
+
+/** Stands at the writing end of a FIFO for as long as it lives. Opening a FIFO for reading waits
+    for a writer; if the plug-in ever does that, this writer lets it through (and hands it an
+    empty file) and notes that it happened, so that the test fails instead of hanging. It opens
+    the FIFO through a second name of its own, which stays with the FIFO wherever the plug-in
+    might move it. */
+class FifoWriter
+{
+public:
+    FifoWriter (const juce::File& fifo, const juce::File& secondName)
+        : path (secondName.getFullPathName().toStdString())
+    {
+        if (::link (fifo.getFullPathName().toRawUTF8(), path.c_str()) != 0)
+            throw std::runtime_error ("cannot link the FIFO");
+
+        thread = std::thread ([this]
+        {
+            while (! stopping)
+            {
+                const auto fd = ::open (path.c_str(), O_WRONLY | O_CLOEXEC);
+
+                if (fd < 0)
+                    return;
+
+                if (! stopping)
+                    readerCame = true;
+
+                ::close (fd);
+            }
+        });
+    }
+
+    ~FifoWriter()
+    {
+        stopping = true;
+
+        // A reader of our own lets the writer's waiting open return.
+        const auto reader = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread.join();
+
+        if (reader >= 0)
+            ::close (reader);
+
+        ::unlink (path.c_str());
+    }
+
+    bool anyReaderCame() const   { return readerCame; }
+
+private:
+    std::string path;
+    std::atomic<bool> stopping { false }, readerCame { false };
+    std::thread thread;
+};
+
+struct PathStatus
+{
+    bool exists = false;
+    mode_t type = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::string linkTarget;
+
+    bool operator== (const PathStatus& o) const
+    {
+        return exists == o.exists && type == o.type && inode == o.inode && size == o.size && linkTarget == o.linkTarget;
+    }
+};
+
+void PrintTo (const PathStatus& s, std::ostream* out)
+{
+    if (! s.exists)
+        *out << "nothing";
+    else
+        *out << "type " << std::oct << s.type << std::dec << ", inode " << s.inode << ", size " << s.size
+             << (s.linkTarget.empty() ? "" : ", link to ") << s.linkTarget;
+}
+
+/** The path itself, links not followed. */
+PathStatus statusOf (const juce::File& file)
+{
+    PathStatus result;
+    struct stat info {};
+    const auto path = file.getFullPathName().toStdString();
+
+    if (::lstat (path.c_str(), &info) != 0)
+        return result;
+
+    result.exists = true;
+    result.type = info.st_mode & S_IFMT;
+    result.inode = info.st_ino;
+    result.size = info.st_size;
+
+    if (S_ISLNK (info.st_mode))
+    {
+        char target[4096] {};
+        const auto length = ::readlink (path.c_str(), target, sizeof (target) - 1);
+        result.linkTarget.assign (target, length > 0 ? (size_t) length : 0);
+    }
+
+    return result;
+}
+
+TEST_P (PresetsPathTest, IsNeverReadWrittenThroughReplacedOrMovedAside)
+{
+    const auto& c = GetParam();
+    home.presetsFolder().createDirectory();
+    c.make (presetsFile());
+    const auto before = statusOf (presetsFile());
+    ASSERT_TRUE (before.exists);
+
+    std::optional<FifoWriter> writer;
+
+    if (before.type == S_IFIFO)
+        writer.emplace (presetsFile(), home.folder().getChildFile ("fifo"));
+
+    KorvaneODProcessor processor;
+    auto& manager = processor.presetManager;
+    EXPECT_EQ (manager.fileUnreadable, c.unreadable);
+    EXPECT_TRUE (manager.getUserPresets().empty());
+
+    manager.loadMenuEntry (factoryRow ("Rock Rhythm"));
+    EXPECT_FALSE (manager.savePreset ("New"));
+    EXPECT_EQ (manager.currentName, "Rock Rhythm");
+    EXPECT_TRUE (manager.getUserPresets().empty());
+    EXPECT_TRUE (manager.deletePreset ("New")); // nothing to delete, nothing written
+
+    if (writer)
+    {
+        EXPECT_FALSE (writer->anyReaderCame());
+        writer.reset();
+    }
+
+    EXPECT_EQ (statusOf (presetsFile()), before);
+    EXPECT_TRUE (backups().isEmpty());
+    EXPECT_EQ (strayFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PresetsPathTest, ::testing::Values (
+    OccupantCase { "LinkToDevZero",
+                   [] (const juce::File& f) { ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }, true },
+    OccupantCase { "Fifo",
+                   [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); }, true },
+    OccupantCase { "FileAboveTheSizeLimit", [] (const juce::File& f)
+                   {
+                       // A presets document followed by zeros up to one byte over the limit (a
+                       // sparse file: the zeros take no room on disk).
+                       ASSERT_TRUE (f.replaceWithText ("<Presets><Preset name=\"Big\"/></Presets>", false, false, nullptr));
+                       ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), KorvaneOD::presetsFile::kMaxFileSize + 1), 0);
+                   }, true },
+    OccupantCase { "LinkThatLeadsNowhere",
+                   [] (const juce::File& f) { ASSERT_EQ (::symlink ("missing.xml", f.getFullPathName().toRawUTF8()), 0); }, false }),
+    [] (const ::testing::TestParamInfo<OccupantCase>& c) { return std::string (c.param.name); });
 
 //==============================================================================
 TEST_F (PresetsTest, SyncRereadsOnlyWhenAnotherWriterChangedTheFile)

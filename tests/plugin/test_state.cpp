@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SmallStack.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@ namespace
 {
 
 using KorvaneOD::test::TemporaryHome;
+using KorvaneOD::test::runOnSmallStack;
 
 const char* const kIds[] = { "gain", "fat", "hot", "tone", "volume", "oversampling", "input", "output", "bypass" };
 
@@ -304,6 +307,94 @@ TEST_F (PluginStateTest, RestoreLeavesTheLoadedPresetAlone)
     EXPECT_EQ (processor.presetManager.currentName, "Blues Crunch");
     EXPECT_TRUE (processor.presetManager.currentIsFactory);
 }
+
+TEST_F (PluginStateTest, DeeplyNestedStateIsRefusedWithoutRunningOutOfStack)
+{
+    std::string deep;
+
+    for (int i = 0; i < 30000; ++i)
+        deep += "<PARAM id=\"gain\" value=\"0.1\">";
+
+    const auto deepBlob = makeBlob (paramsXml (kGainTo09 + deep));
+    const auto plainBlob = makeBlob (paramsXml (kGainTo09));
+
+    KorvaneODProcessor processor;
+    setAll (processor, kMoved);
+    const auto before = allValues (processor);
+
+    // The framework's parser recurses once per level; a host may restore on a thread with
+    // little stack.
+    runOnSmallStack ([&]
+    {
+        processor.setStateInformation (deepBlob.getData(), (int) deepBlob.getSize());
+        EXPECT_EQ (allValues (processor), before);
+
+        processor.setStateInformation (plainBlob.getData(), (int) plainBlob.getSize());
+        EXPECT_FLOAT_EQ (plain (processor, "gain"), 0.9f);
+    });
+}
+
+/** Both readers of number texts from outside, the state and the presets file, read every text
+    the same way. */
+struct NumberTextCase
+{
+    const char* name;
+    std::string text;
+    float input;   // the input trim (-24..24 dB) after the text is restored or loaded
+    float stored;  // the value the preset keeps
+};
+
+void PrintTo (const NumberTextCase& c, std::ostream* out)   { *out << c.name; }
+
+class NumberTextTest : public ::testing::TestWithParam<NumberTextCase>
+{
+protected:
+    TemporaryHome home;
+};
+
+TEST_P (NumberTextTest, ReadsTheSameFromAStateAndFromThePresetsFile)
+{
+    const auto& c = GetParam();
+
+    KorvaneODProcessor restored;
+    setPlain (restored, "input", 7.0f);
+    const auto blob = makeBlob (paramsXml ("<PARAM id=\"input\" value=\"" + c.text + "\"/>"));
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (plain (restored, "input"), c.input);
+
+    const auto presetsFolder = home.presetsFolder();
+    ASSERT_TRUE (presetsFolder.createDirectory().wasOk());
+    const auto document = "<Presets><Preset name=\"N\"><Param id=\"input\" value=\"" + c.text + "\"/></Preset></Presets>";
+    ASSERT_TRUE (presetsFolder.getChildFile ("presets.xml").replaceWithData (document.data(), document.size()));
+
+    KorvaneODProcessor loaded;
+    setPlain (loaded, "input", 7.0f);
+    const auto users = loaded.presetManager.getUserPresets();
+    ASSERT_EQ (users.size(), 1u);
+    EXPECT_EQ (users[0].values.at ("input"), c.stored);
+
+    loaded.presetManager.loadMenuEntry ({ "N", false, false });
+    EXPECT_FLOAT_EQ (plain (loaded, "input"), c.input);
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P (Cases, NumberTextTest, ::testing::Values (
+    NumberTextCase { "Plain", "-3.5", -3.5f, -3.5f },
+    NumberTextCase { "WhiteSpaceAround", "  0.5  ", 0.5f, 0.5f },
+    NumberTextCase { "NotANumber", "loud", 0.0f, 0.0f },
+    NumberTextCase { "Nan", "nan", 0.0f, 0.0f },
+    NumberTextCase { "NegativeNanInCapitals", "-NaN", 0.0f, 0.0f },
+    NumberTextCase { "MinusInfinity", "-inf", -24.0f, -kInf },
+    NumberTextCase { "HexadecimalIsNotRead", "0x10", 0.0f, 0.0f },
+    NumberTextCase { "ExponentOfNineDigits", "1e999999999", 24.0f, kInf },
+    NumberTextCase { "ExponentOfTenDigits", "1e3000000000", 24.0f, kInf },
+    NumberTextCase { "NegativeExponentOfManyDigits", "-7e-000099999999999", 0.0f, 0.0f },
+    NumberTextCase { "ExponentWithLeadingZeros", "0.5e+0000000000000000001", 5.0f, 5.0f },
+    NumberTextCase { "IntegerPartOfFiveThousandDigits", "1" + std::string (5000, '0'), 24.0f, kInf },
+    NumberTextCase { "NegativeIntegerPartOfFiveThousandDigits", "-" + std::string (5000, '9') + ".5", -24.0f, -kInf },
+    NumberTextCase { "FractionOfFiveThousandDigits", "12." + std::string (5000, '0') + "7", 12.0f, 12.0f }),
+    [] (const ::testing::TestParamInfo<NumberTextCase>& c) { return std::string (c.param.name); });
 
 //==============================================================================
 /** Whatever bytes a host hands back, every parameter ends inside its range (the render thread

@@ -1,0 +1,223 @@
+#include "PresetsFile.h"
+#include "SafeFile.h"
+#include "XmlInput.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KorvaneOD::presetsFile
+{
+
+namespace
+{
+
+using Preset = PresetManager::Preset;
+
+const char* pathOf (const juce::File& file)   { return file.getFullPathName().toRawUTF8(); }
+
+bool isPresetsSized (const struct stat& info) noexcept
+{
+    return S_ISREG (info.st_mode) && info.st_size >= 0 && (std::int64_t) info.st_size <= kMaxFileSize;
+}
+
+/** Closes a descriptor when it goes out of scope. */
+struct Descriptor
+{
+    explicit Descriptor (int d) noexcept : fd (d) {}
+    ~Descriptor()   { if (fd >= 0) ::close (fd); }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    const int fd;
+};
+
+/** All bytes of a regular file of at most kMaxFileSize bytes. The path's status is looked at
+    first, so that nothing but a regular file is ever opened; what counts is the status of the
+    opened descriptor, since the path may have changed in between. The open does not wait (a FIFO
+    that took the file's place in that moment opens at once and is then refused), and a file that
+    grows beyond the limit while it is read is refused as well. */
+bool readRegularFile (const juce::File& file, std::string& bytes)
+{
+    if (occupantOf (file) != Occupant::regularFile)
+        return false;
+
+    const Descriptor descriptor (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+
+    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isPresetsSized (info))
+        return false;
+
+    bytes.clear();
+    bytes.reserve ((size_t) info.st_size);
+    char chunk[16384];
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor.fd, chunk, sizeof (chunk));
+
+        if (got == 0)
+            return true;
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return false;
+        }
+
+        if ((std::int64_t) (bytes.size() + (size_t) got) > kMaxFileSize)
+            return false;
+
+        bytes.append (chunk, (size_t) got);
+    }
+}
+
+} // namespace
+
+//==============================================================================
+juce::File location()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Harrowick")
+                            .getChildFile ("KorvaneOD");
+    (void) folder.createDirectory();
+    return folder.getChildFile ("presets.xml");
+}
+
+PresetManager::FileStamp stampOf (const juce::File& file)
+{
+    // The inode catches a file that was replaced by another of the same size and time.
+    PresetManager::FileStamp result;
+    struct stat info {};
+
+    if (::stat (pathOf (file), &info) != 0 || S_ISDIR (info.st_mode))
+        return result;
+
+   #if JUCE_MAC
+    const auto& modified = info.st_mtimespec;
+   #else
+    const auto& modified = info.st_mtim;
+   #endif
+
+    result.exists = true;
+    result.inode = (std::uint64_t) info.st_ino;
+    result.size = (std::int64_t) info.st_size;
+    result.modifiedMs = (std::int64_t) modified.tv_sec * 1000 + (std::int64_t) modified.tv_nsec / 1000000;
+    return result;
+}
+
+Occupant occupantOf (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::stat (pathOf (file), &info) == 0)
+        return isPresetsSized (info) ? Occupant::regularFile : Occupant::leftAlone;
+
+    // Nothing there, unless it is a link that leads nowhere: a write would replace the link.
+    return ::lstat (pathOf (file), &info) == 0 ? Occupant::leftAlone : Occupant::nothing;
+}
+
+std::optional<std::vector<Preset>> read (const juce::File& file)
+{
+    std::string bytes;
+
+    if (! readRegularFile (file, bytes))
+        return std::nullopt;
+
+    return parse (bytes.data(), bytes.size());
+}
+
+std::optional<std::vector<Preset>> parse (const void* data, std::size_t size)
+{
+    const auto root = parseXmlDocument (data, size);
+
+    if (root == nullptr || root->getTagName() != "Presets")
+        return std::nullopt;
+
+    std::vector<Preset> presets;
+
+    for (auto* element : root->getChildIterator())
+    {
+        if (element->getTagName() != "Preset")
+            continue;
+
+        Preset preset;
+        preset.name = element->getStringAttribute ("name");
+        preset.isFactory = false;
+
+        // A later "Param" of the same identifier overwrites an earlier one.
+        for (auto* param : element->getChildIterator())
+            if (param->getTagName() == "Param")
+                preset.values[param->getStringAttribute ("id")] = (float) readNumber (param->getStringAttribute ("value"));
+
+        presets.push_back (std::move (preset));
+    }
+
+    return presets;
+}
+
+juce::MemoryBlock document (const std::vector<Preset>& presets)
+{
+    juce::XmlElement root ("Presets");
+
+    for (const auto& preset : presets)
+    {
+        if (preset.isFactory)
+            continue;
+
+        auto* presetElement = root.createNewChildElement ("Preset");
+        presetElement->setAttribute ("name", preset.name);
+
+        for (const auto& [id, value] : preset.values)
+        {
+            auto* param = presetElement->createNewChildElement ("Param");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", (double) value);
+        }
+    }
+
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+    return text.getMemoryBlock();
+}
+
+bool write (const juce::File& file, const std::vector<Preset>& presets)
+{
+    if (occupantOf (file) == Occupant::leftAlone)
+        return false;
+
+    const auto bytes = document (presets);
+    return files::replaceFileContent (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
+}
+
+bool moveAside (const juce::File& file)
+{
+    if (occupantOf (file) != Occupant::regularFile)
+        return false;
+
+    const auto folder = file.getParentDirectory();
+    const auto stem = "presets.unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+
+    for (int n = 1; n < 100000; ++n)
+    {
+        const auto backup = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + ".xml");
+
+        if (backup.exists())
+            continue;
+
+        switch (files::moveToNewName (file.getFullPathName().toStdString(), backup.getFullPathName().toStdString()))
+        {
+            case files::MoveResult::moved:     return true;
+            case files::MoveResult::nameTaken: continue;
+            case files::MoveResult::failed:    return false;
+        }
+    }
+
+    return false;
+}
+
+} // namespace KorvaneOD::presetsFile

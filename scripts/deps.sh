@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     juce-modules-source
-    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
+    libasound2-dev libjack-jackd2-dev libjack-jackd2-0 libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libflac-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
     lv2-dev liblilv-dev libsndfile1-dev sox

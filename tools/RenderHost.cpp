@@ -235,9 +235,20 @@ void Host::Impl::readParameters()
     const Nodes writable { lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writablePredicate.get(), nullptr) };
     const std::string prefix = pluginUri + ":";
 
+    std::vector<const LilvNode*> settable;
     LILV_FOREACH (nodes, it, writable.get())
+        settable.push_back (lilv_nodes_get (writable.get(), it));
+
+    // The bypass parameter follows the enabled port, so the plug-in lists it as readable only; it
+    // is set through that port.
+    const Node readablePredicate { uri (LV2_PATCH__readable) };
+    const Node bypassUri { uri ((prefix + kBypassParameterId).c_str()) };
+    if (hasEnabledPort && ! lilv_nodes_contains (writable.get(), bypassUri.get())
+        && lilv_world_ask (world, lilv_plugin_get_uri (plugin), readablePredicate.get(), bypassUri.get()))
+        settable.push_back (bypassUri.get());
+
+    for (const LilvNode* node : settable)
     {
-        const LilvNode* node = lilv_nodes_get (writable.get(), it);
         Parameter parameter;
         parameter.uri = asString (node);
         parameter.id = parameter.uri.rfind (prefix, 0) == 0 ? parameter.uri.substr (prefix.size()) : parameter.uri;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -256,14 +257,16 @@ void place (juce::Graphics& g, const juce::File& images, Asset asset, int set, i
     g.drawImageAt (load (images, { asset, set, frame }), r.x - origin.x, r.y - origin.y);
 }
 
-/** The still's rectangle in one set with everything on it, over the panel's colour. */
-juce::Image pedal (const juce::File& images, int set, const Pose& pose)
+/** The still's rectangle in one set with everything on it, over the panel's colour or, without
+    a background, on transparency. */
+juce::Image pedal (const juce::File& images, int set, const Pose& pose, bool background = true)
 {
     const auto& still = ui::art::info (Asset::still).rects[(size_t) set];
     const juce::Point<int> origin { still.x, still.y };
-    juce::Image image (juce::Image::RGB, still.w, still.h, true, juce::SoftwareImageType());
+    juce::Image image (background ? juce::Image::RGB : juce::Image::ARGB, still.w, still.h, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff141518));
+    if (background)
+        g.fillAll (juce::Colour (0xff141518));
     place (g, images, Asset::still, set, 0, origin);
     place (g, images, pose.lit ? Asset::ledLit : Asset::ledOff, set, 0, origin);
     place (g, images, pose.down ? Asset::footDown : Asset::footUp, set, 0, origin);
@@ -396,7 +399,20 @@ int main (int argc, char** argv)
     if (options.sheet != juce::File() && everySet)
         writeContactSheet (options.sheet, images);
     if (options.preview != juce::File() && everySet)
-        writePng (options.preview, pedal (images, 1, kOnUp));
+    {
+        // The lit pedal on transparency, cut to the enclosure and its shadow: a picture for the
+        // project's front page.
+        constexpr int set = 1;
+        const auto& still = ui::art::info (Asset::still).rects[(size_t) set];
+        const auto& grid = ui::art::kSets[(size_t) set];
+        const auto area = painter.pedalBounds();
+        const auto left = (int) std::floor (grid.originX + area.getX() * grid.scale) - still.x;
+        const auto top = (int) std::floor (grid.originY + area.getY() * grid.scale) - still.y;
+        const auto right = (int) std::ceil (grid.originX + area.getRight() * grid.scale) - still.x;
+        const auto bottom = (int) std::ceil (grid.originY + area.getBottom() * grid.scale) - still.y;
+        const juce::Rectangle<int> crop { std::max (0, left), std::max (0, top), right - std::max (0, left), bottom - std::max (0, top) };
+        writePng (options.preview, pedal (images, set, kOnUp, false).getClippedImage (crop));
+    }
 
     if (! options.out.deleteRecursively() || ! staging.moveFileTo (options.out))
         fail ("cannot move the bundle to " + options.out.getFullPathName());

@@ -112,6 +112,17 @@ void write (const juce::File& file, const juce::String& text)
     write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+/** Writes a file that does not exist yet, in the staging folder. Safe from several threads at
+    once, unlike File::replaceWithData, whose temporary names come from one shared generator. */
+bool writeNew (const juce::File& file, const juce::MemoryBlock& data)
+{
+    std::FILE* f = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool written = std::fwrite (data.getData(), 1, data.getSize(), f) == data.getSize();
+    return std::fclose (f) == 0 && written;
+}
+
 std::uint64_t fnv1a (const void* data, size_t size)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -179,7 +190,7 @@ std::vector<Written> drawImages (const artwork::PedalPainter& painter, const std
         {
             const auto& job = jobs[i];
             const auto png = artwork::encodePng (painter.render (job.asset, job.set, job.frame));
-            if (png.isEmpty() || ! images.getChildFile (job.path()).replaceWithData (png.getData(), png.getSize()))
+            if (png.isEmpty() || ! writeNew (images.getChildFile (job.path()), png))
             {
                 failed = true;
                 break;

@@ -155,10 +155,10 @@ void pointer (Graphics& g, Point<float> from, Point<float> to, float width, bool
             g.setColour (kAccent.withAlpha (0.055f));
             strokeLine (g, from, to, width * (1.0f + 0.38f * (float) i));
         }
-        g.setColour (Colour (0xffffc49a));
+        g.setColour (Colour (0xffff9a55));
         strokeLine (g, from, to, width);
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
-        strokeLine (g, from, to, width * 0.35f);
+        g.setColour (Colour (0xffffe2c4).withAlpha (0.6f));
+        strokeLine (g, from, to, width * 0.3f);
     }
     else
     {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
@@ -82,6 +83,9 @@ Options parse (int argc, char** argv)
     }
     if (o.out == juce::File() || o.fonts == juce::File() || o.licence == juce::File() || o.version.isEmpty())
         fail ("--out, --version, --fonts and --licence are required");
+    for (const auto& name : o.sets)
+        if (std::none_of (ui::art::kSets.begin(), ui::art::kSets.end(), [&] (const auto& s) { return name == s.name; }))
+            fail ("no image set named " + name);
     return o;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built plug-in for the user who runs it: the LV2 and VST3 bundles into ~/.lv2 and
-# ~/.vst3, and the Standalone app (korvane-od) and korvane-render into a folder on that user's
+# ~/.vst3, the window's resources bundle (artwork, fonts, brand marks; one bundle shared by every
+# format) into the user's data folder, and the Standalone app (korvane-od) and korvane-render into a folder on that user's
 # PATH: /usr/local/bin for root (root's PATH on Debian has no ~/.local/bin), ~/.local/bin for
 # anyone else (Debian's ~/.profile puts it on the PATH once it exists).
 #
@@ -23,7 +24,8 @@ else
 fi
 
 for built in "$artefacts/LV2/Korvane OD.lv2" "$artefacts/VST3/Korvane OD.vst3" \
-             "$artefacts/Standalone/Korvane OD" "$build/tools/korvane-render"; do
+             "$artefacts/Standalone/Korvane OD" "$build/tools/korvane-render" \
+             "$build/KorvaneODResources.bundle"; do
     [ -e "$built" ] || { echo "install.sh: $built is not built" >&2; exit 1; }
 done
 
@@ -34,7 +36,12 @@ cp -R "$artefacts/VST3/Korvane OD.vst3" "$dest$HOME/.vst3/"
 install -m 755 "$artefacts/Standalone/Korvane OD" "$dest$bin/korvane-od"
 install -m 755 "$build/tools/korvane-render" "$dest$bin/korvane-render"
 
-echo "Installed: $HOME/.lv2/Korvane OD.lv2, $HOME/.vst3/Korvane OD.vst3, $bin/korvane-od (Standalone), $bin/korvane-render${dest:+ (under $dest)}"
+resources="${XDG_DATA_HOME:-$HOME/.local/share}/Harrowick/KorvaneOD"
+mkdir -p "$dest$resources"
+rm -rf "$dest$resources/KorvaneODResources.bundle"
+cp -R "$build/KorvaneODResources.bundle" "$dest$resources/"
+
+echo "Installed: $HOME/.lv2/Korvane OD.lv2, $HOME/.vst3/Korvane OD.vst3, $bin/korvane-od (Standalone), $bin/korvane-render, $resources/KorvaneODResources.bundle${dest:+ (under $dest)}"
 
 case ":$PATH:" in
     *":$bin:"*) ;;

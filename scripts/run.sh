@@ -11,7 +11,7 @@ build="${KORVANE_BUILD_DIR:-$root/build}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$(nproc)" \
-    --target KorvaneOD_LV2 KorvaneOD_VST3 KorvaneOD_Standalone korvane-render
+    --target KorvaneOD_LV2 KorvaneOD_VST3 KorvaneOD_Standalone korvane-render korvane_resources
 
 "$root/scripts/install.sh" "$build"
 

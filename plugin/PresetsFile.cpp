@@ -2,11 +2,8 @@
 #include "SafeFile.h"
 #include "XmlInput.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace KorvaneOD::presetsFile
 {
@@ -21,59 +18,6 @@ const char* pathOf (const juce::File& file)   { return file.getFullPathName().to
 bool isPresetsSized (const struct stat& info) noexcept
 {
     return S_ISREG (info.st_mode) && info.st_size >= 0 && (std::int64_t) info.st_size <= kMaxFileSize;
-}
-
-/** Closes a descriptor when it goes out of scope. */
-struct Descriptor
-{
-    explicit Descriptor (int d) noexcept : fd (d) {}
-    ~Descriptor()   { if (fd >= 0) ::close (fd); }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-
-    const int fd;
-};
-
-/** All bytes of a regular file of at most kMaxFileSize bytes. The path's status is looked at
-    first, so that nothing but a regular file is ever opened; what counts is the status of the
-    opened descriptor, since the path may have changed in between. The open does not wait (a FIFO
-    that took the file's place in that moment opens at once and is then refused), and a file that
-    grows beyond the limit while it is read is refused as well. */
-bool readRegularFile (const juce::File& file, std::string& bytes)
-{
-    if (occupantOf (file) != Occupant::regularFile)
-        return false;
-
-    const Descriptor descriptor (::open (pathOf (file), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-
-    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isPresetsSized (info))
-        return false;
-
-    bytes.clear();
-    bytes.reserve ((size_t) info.st_size);
-    char chunk[16384];
-
-    for (;;)
-    {
-        const auto got = ::read (descriptor.fd, chunk, sizeof (chunk));
-
-        if (got == 0)
-            return true;
-
-        if (got < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
-            return false;
-        }
-
-        if ((std::int64_t) (bytes.size() + (size_t) got) > kMaxFileSize)
-            return false;
-
-        bytes.append (chunk, (size_t) got);
-    }
 }
 
 } // namespace
@@ -125,7 +69,7 @@ std::optional<std::vector<Preset>> read (const juce::File& file)
 {
     std::string bytes;
 
-    if (! readRegularFile (file, bytes))
+    if (! files::readRegularFile (file.getFullPathName().toStdString(), (std::size_t) kMaxFileSize, bytes))
         return std::nullopt;
 
     return parse (bytes.data(), bytes.size());

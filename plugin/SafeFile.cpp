@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -30,7 +31,65 @@ std::string temporaryNameFor (const std::string& target, unsigned int salt)
     return target.substr (0, dot) + "_temp" + hex + target.substr (dot);
 }
 
+/** Closes a descriptor when it goes out of scope. */
+struct Descriptor
+{
+    explicit Descriptor (int d) noexcept : fd (d) {}
+    ~Descriptor()   { if (fd >= 0) ::close (fd); }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    const int fd;
+};
+
+bool isRegularWithin (const struct stat& info, std::size_t maxBytes) noexcept
+{
+    return S_ISREG (info.st_mode) && info.st_size >= 0 && (std::uint64_t) info.st_size <= maxBytes;
+}
+
 } // namespace
+
+bool readRegularFile (const std::string& path, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    struct stat info {};
+
+    if (::stat (path.c_str(), &info) != 0 || ! isRegularWithin (info, maxBytes))
+        return false;
+
+    const Descriptor descriptor (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+
+    if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! isRegularWithin (info, maxBytes))
+        return false;
+
+    bytes.reserve ((std::size_t) info.st_size);
+    char chunk[16384];
+
+    for (;;)
+    {
+        const auto got = ::read (descriptor.fd, chunk, sizeof (chunk));
+
+        if (got == 0)
+            return true;
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            bytes.clear();
+            return false;
+        }
+
+        if (bytes.size() + (std::size_t) got > maxBytes)
+        {
+            bytes.clear();
+            return false;
+        }
+
+        bytes.append (chunk, (std::size_t) got);
+    }
+}
 
 AtomicFileWriter::AtomicFileWriter (std::string targetPath)
     : target (std::move (targetPath))

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-/*  Writing files so that a failure never loses what was there before. Plain POSIX and standard
+/*  Reading files from outside without hanging or running out of memory, and writing files so
+    that a failure never loses what was there before. Plain POSIX and standard
     C++, no framework: the plug-in's presets file and the render host's output both go through it.
 
     A new file is written beside its target under a fresh temporary name, flushed to disk, and
@@ -12,6 +13,14 @@
     target exactly as it was. */
 namespace KorvaneOD::files
 {
+
+/** All bytes of a regular file (links followed) of at most maxBytes, or false. The path's status
+    is looked at first, so that nothing but a regular file is ever opened (a FIFO would block, a
+    device such as /dev/zero never ends); what counts is the status of the opened descriptor,
+    since the path may have changed in between. The open does not wait (a FIFO that took the
+    file's place in that moment opens at once and is then refused), and a file that grows beyond
+    the limit while it is read is refused as well. */
+bool readRegularFile (const std::string& path, std::size_t maxBytes, std::string& bytes);
 
 /** Streams a new file into place: open() creates the temporary file beside the target, the
     caller writes through fd(), and commit() flushes it and renames it over the target. A writer

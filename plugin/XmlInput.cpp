@@ -384,7 +384,7 @@ std::optional<juce::String> boundedNumberText (const juce::String& text)
 } // namespace
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size)
+std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth)
 {
     if (data == nullptr || size == 0)
         return {};
@@ -409,7 +409,7 @@ std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t siz
     text.reserve (size + 16);
     appendWellFormedUtf8 (text, bytes, size);
 
-    if (text.empty() || ! NestingScan (text).staysWithin (kMaxXmlDepth))
+    if (text.empty() || ! NestingScan (text).staysWithin (maxDepth))
         return {};
 
     // The padding zeros stay inside the string's own buffer (the framework copies the bytes as

@@ -27,13 +27,13 @@ inline constexpr int kMaxXmlDepth = 16;
 
     The parser also recurses once per level of nesting, so a document nested some ten thousand
     levels deep runs the calling thread out of stack. A linear scan of the text therefore comes
-    first and refuses (null) a document whose root element nests deeper than kMaxXmlDepth, and
+    first and refuses (null) a document whose root element nests deeper than maxDepth, and
     one that holds what the scan cannot follow exactly the way the parser will: an entity
     reference other than the five named ones and a numeric character reference of a Unicode
     character (the parser reads any other reference up to the next ';', wherever that is, and may
     parse what it expands to as elements), or anything but names, white space and quoted values
     inside a tag. Our writer produces none of these. */
-std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size);
+std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth = kMaxXmlDepth);
 
 /** The number a text from outside stands for (an attribute value of a state or of the presets
     file), read as the framework reads numbers: leading white space is skipped, reading stops at

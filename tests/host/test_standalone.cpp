@@ -141,8 +141,8 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
         EXPECT_EQ (typeNames[0], "ALSA") << "ALSA stays the default device type";
     }
 
-    if (! onPath ("jackd") || ! onPath ("jack_wait"))
-        GTEST_SKIP() << "jackd or jack_wait is not installed (apt-get install jackd2)";
+    if (! onPath ("jackd") || ! onPath ("jack_wait") || ! onPath ("jack_lsp"))
+        GTEST_SKIP() << "jackd, jack_wait or jack_lsp is not installed (apt-get install jackd2)";
 
     ScratchFolder scratch;
     ASSERT_TRUE (scratch.created());
@@ -154,6 +154,21 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
     if (wait.exitCode (kHangLimit) != 0 || jackd.waitFor (std::chrono::milliseconds (0)))
         GTEST_SKIP() << "the JACK server does not start on this machine:\n"
                      << readFile (scratch.path ("jackd.out")) << readFile (scratch.path ("jackd.err"));
+
+    // The server answers before its driver's ports are all listed; the device takes its channels
+    // from the ports it sees when it is made, so wait for both pairs.
+    const auto portsListed = [&]
+    {
+        ChildProcess list ({ "jack_lsp" }, environmentWith ({}, {}), scratch.path ("jack_lsp"));
+        const auto ports = list.exitCode (kHangLimit) == 0 ? readFile (scratch.path ("jack_lsp.out")) : std::string();
+        return ports.find ("system:capture_2") != std::string::npos && ports.find ("system:playback_2") != std::string::npos;
+    };
+
+    const auto listedBy = std::chrono::steady_clock::now() + kHangLimit;
+    while (! portsListed() && std::chrono::steady_clock::now() < listedBy)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    ASSERT_TRUE (portsListed()) << "the dummy driver never listed two capture and two playback ports";
 
     // What the user does in the Standalone's audio settings: pick JACK from the device types (the
     // list they show has scanned them), then its "system" device for output and input.

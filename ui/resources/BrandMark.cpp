@@ -14,7 +14,8 @@ namespace
 
 /** Far above a mark of a few words in outlines (some tens of kB). */
 constexpr std::size_t kMaxSvgBytes = 1024 * 1024;
-constexpr int kMaxSvgDepth = 32;
+/** Levels of elements, the root and the shapes included: shapes in up to 31 nested groups. */
+constexpr int kMaxSvgDepth = 33;
 
 /** Coordinates beyond this are no drawing of ours; they would only make huge edge tables. */
 constexpr float kMaxCoordinate = 1.0e6f;

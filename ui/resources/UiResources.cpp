@@ -1,5 +1,6 @@
 #include "ui/resources/UiResources.h"
 
+#include "plugin/SafeFile.h"
 #include "plugin/XmlInput.h"
 #include "ui/resources/InterFonts.h"
 
@@ -243,52 +244,6 @@ bool containsIgnoringCase (std::string_view text, std::string_view word) noexcep
                         [&] (char a, char b) { return lower (a) == lower (b); }) != text.end();
 }
 
-/** False when an element lies deeper than maxDepth. Comments, CDATA sections, processing
-    instructions and declarations are stepped over; a start tag runs to its '>' outside quoted
-    attribute values and opens a level unless it ends in "/>"; an end tag closes one. */
-bool nestsWithin (std::string_view text, int maxDepth) noexcept
-{
-    int depth = 0;
-    std::size_t i = 0;
-
-    const auto skipPast = [&] (std::string_view terminator)
-    {
-        const auto found = text.find (terminator, i);
-        i = found == std::string_view::npos ? text.size() : found + terminator.size();
-    };
-
-    while ((i = text.find ('<', i)) != std::string_view::npos)
-    {
-        if (startsWith (text, i, "<!--"))           { i += 4; skipPast ("-->"); }
-        else if (startsWith (text, i, "<![CDATA[")) { i += 9; skipPast ("]]>"); }
-        else if (startsWith (text, i, "<?"))        { i += 2; skipPast ("?>"); }
-        else if (startsWith (text, i, "<!"))        { i += 2; skipPast (">"); }
-        else if (startsWith (text, i, "</"))        { depth = std::max (0, depth - 1); i += 2; skipPast (">"); }
-        else
-        {
-            char quote = 0;
-
-            for (++i; i < text.size(); ++i)
-            {
-                const char c = text[i];
-
-                if (quote != 0)             { if (c == quote) quote = 0; }
-                else if (c == '"' || c == '\'') quote = c;
-                else if (c == '>')          break;
-            }
-
-            const bool selfClosing = i < text.size() && text[i - 1] == '/';
-
-            if (! selfClosing && ++depth > maxDepth)
-                return false;
-
-            ++i;
-        }
-    }
-
-    return true;
-}
-
 } // namespace
 
 //==============================================================================
@@ -408,29 +363,13 @@ const ArtStatus& artStatus()
 //==============================================================================
 bool readResourceFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& content)
 {
+    std::string bytes;
     content.reset();
 
-    if (! file.existsAsFile())
+    if (! files::readRegularFile (file.getFullPathName().toStdString(), maxBytes, bytes))
         return false;
 
-    const auto size = file.getSize();
-
-    if (size < 0 || (std::uint64_t) size > maxBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return false;
-
-    content.setSize ((std::size_t) size);
-
-    if (size > 0 && in.read (content.getData(), (int) size) != (int) size)
-    {
-        content.reset();
-        return false;
-    }
-
+    content.append (bytes.data(), bytes.size());
     return true;
 }
 
@@ -443,14 +382,14 @@ std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& con
     if (text.size() >= 2 && (startsWith (text, 0, "\xff\xfe") || startsWith (text, 0, "\xfe\xff")))
         return nullptr;
 
-    if (containsIgnoringCase (text, "<!ENTITY") || ! nestsWithin (text, maxDepth))
+    if (containsIgnoringCase (text, "<!ENTITY"))
         return nullptr;
 
     for (const auto word : refused)
         if (containsIgnoringCase (text, word))
             return nullptr;
 
-    return parseXmlDocument (content.getData(), content.getSize());
+    return parseXmlDocument (content.getData(), content.getSize(), maxDepth);
 }
 
 } // namespace KorvaneOD::ui

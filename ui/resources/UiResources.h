@@ -79,14 +79,14 @@ juce::File firstExistingFolder (const juce::Array<juce::File>& candidates);
 /*  Reading files of the resource folder. They come from outside the program, so every read is
     bounded: a file larger than the reader expects by far counts as unreadable. */
 
-/** The whole content of an existing file of at most maxBytes, or nothing: false for a missing
-    file, a folder, an oversized file, or a read that returns fewer bytes than the file's size. */
+/** The whole content of a regular file of at most maxBytes, or nothing: false for a missing
+    file, a folder, a FIFO or device, an oversized file, or a failed read (files::readRegularFile). */
 bool readResourceFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& content);
 
-/** Parses UTF-8 bytes as one XML document, or gives null. Beyond what the framework's parser
-    survives on its own (see parseXmlDocument), it refuses entity declarations, which the parser
-    expands recursively without limit, elements nested deeper than maxDepth, which it would follow
-    down the stack, and any text that contains one of the refused words (compared without case). */
+/** Parses UTF-8 bytes as one XML document nested at most maxDepth deep (parseXmlDocument), or
+    gives null. Resource files are UTF-8 and declare no entities, so it also refuses UTF-16 text
+    and entity declarations, and any text that contains one of the refused words (compared
+    without case). */
 std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& content, int maxDepth,
                                                     std::initializer_list<std::string_view> refused = {});
 

@@ -1,6 +1,6 @@
 #include "CorrectionDesigner.h"
 
-#include "Tapers.h"
+#include "CircuitParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,26 +13,13 @@ namespace
     using Complex = std::complex<double>;
     using Roots = std::array<Complex, 5>;
 
-    // The first gain stage (SI units).
+    // The first gain stage's amplifier (SI units); the parts around it come from CircuitParts.h.
     constexpr double kA0 = 114746.62115697219;       // open-loop gain at DC
     constexpr double kT1 = 0.0054752793480300445;    // s,   open loop A0 / (1 + T1 s + T2 s^2)
     constexpr double kT2 = 1.986725309626543e-8;     // s^2
     constexpr double kRo = 95.74529100878571;        // amplifier output resistance
-    constexpr double kCf = 2.4199999677303522e-11;   // feedback capacitor
-    constexpr double kCt = 5.169984802770889e-08;    // tone capacitor
-    constexpr double kTx = 4.950016994522983e-6;     // Ro x Ct
+    constexpr double kTx = kRo * Parts::kCt;         // s,   Ro x Ct
     constexpr double kOmega = 37699.11184307752;     // 2 pi 6000: where the input network is summarised
-
-    // Input network parts.
-    constexpr double kR1 = 860.9999762947227;
-    constexpr double kC1 = 9.715391746925148e-08;
-    constexpr double kC2 = 4.469937236723718e-07;
-    constexpr double kR3 = 1044.327430910678;
-    constexpr double kC3 = 9.690260245311259e-08;
-    constexpr double kR4 = 1248.1287824236945;
-    constexpr double kC4 = 2.0958680063779048e-07;
-
-    constexpr double kLoadFixed = 89.34895941222273; // tone network resistance beside the pot's series leg
 
     // Roots live in units of 1e5 rad/s so the monic quintic has coefficients of moderate size.
     constexpr double kRootUnit = 1e5;
@@ -196,19 +183,19 @@ CorrectionElements CorrectionDesigner::elements (double gainR, double fatR, doub
     const double rFat = std::max (0.0, fatR);
     const double rPush = std::max (0.0, pushR);
 
-    const Complex za = kR1 + 1.0 / (jw * kC1 + 1.0 / (rFat + 1.0 / (jw * kC2)));
-    const Complex z3 = kR3 + 1.0 / (jw * kC3);
-    const Complex z4 = kR4 + 1.0 / (jw * kC4);
+    const Complex za = Parts::kR1 + 1.0 / (jw * Parts::kC1 + 1.0 / (rFat + 1.0 / (jw * Parts::kC2)));
+    const Complex z3 = Parts::kR3 + 1.0 / (jw * Parts::kC3);
+    const Complex z4 = Parts::kR4 + 1.0 / (jw * Parts::kC4);
     const Complex zb = rPush + (z3 * z4 / (z3 + z4));
     const Complex z = 1.0 / (1.0 / za + 1.0 / zb);
 
     const double f = tone < 0.0 ? 0.0 : (tone > 1.0 ? 1.0 : tone);
 
     CorrectionElements e {};
-    e.feedbackR = std::max (0.0, gainR) + Tapers::kGainFixed;
+    e.feedbackR = std::max (0.0, gainR) + Parts::kGainFixed;
     e.groundR = z.real();
     e.groundC = groundCapacitance (z.imag());
-    e.loadR = std::max (1.0, (1.0 - f) * Tapers::kToneTrack) + kLoadFixed;
+    e.loadR = std::max (1.0, (1.0 - f) * Parts::kToneTrack) + Parts::kR5;   // the tone pot's series leg and R5
     return e;
 }
 
@@ -221,9 +208,9 @@ int CorrectionDesigner::attempt (const CorrectionElements& e, CorrectionSections
         return 1;
     }
 
-    const double ta = e.feedbackR * kCf;
+    const double ta = e.feedbackR * Parts::kCf;
     const double tb = e.groundR * e.groundC;
-    const double tc = e.loadR * kCt;
+    const double tc = e.loadR * Parts::kCt;
     const double gc = e.groundC;
     const double rf = e.feedbackR;
 

@@ -9,17 +9,12 @@ namespace KorvaneOD
 
 namespace
 {
-    // Input high-pass: the bilinear transform of s*tau / (1 + s*tau), tau = 1.65e-7 F * 493.5 kOhm
-    // (about 81 ms, corner near 1.95 Hz), which keeps DC and subsonic rumble out of the circuit.
-    constexpr double kHighPassCapacitance = 1.6499999984570417e-7;
-    constexpr double kHighPassResistance = 493500.0;
-
-    // The element values the correction fallback is designed for: the default knob settings
-    // (Gain 0.5, Body 0.5, Push 0, Tone 0.5).
-    constexpr double kDefaultGainTaper = 7904.06182780947;
-    constexpr double kDefaultBodyTaper = 3258.52121722797;
-    constexpr double kDefaultPushResistance = 2.2e7;
-    constexpr double kDefaultToneFraction = 0.6284581547125939;
+    // The knob positions the correction fallback is designed for: the defaults of Gain, Body,
+    // Push and Tone.
+    constexpr double kDefaultGain = 0.5;
+    constexpr double kDefaultBody = 0.5;
+    constexpr double kDefaultPush = 0.0;
+    constexpr double kDefaultTone = 0.5;
 
     double decibelsToGain (double dB) noexcept
     {
@@ -62,7 +57,10 @@ void OverdriveEngine::prepare (double newSampleRate, int samplesPerBlock, int ne
         }
     }
 
-    const double v = 2.0 * sampleRate * kHighPassCapacitance * kHighPassResistance;
+    // Input high-pass: the bilinear transform of s tau / (1 + s tau) with the input coupling's
+    // time constant (about 81 ms, corner near 1.95 Hz), which keeps DC and subsonic rumble out
+    // of the circuit.
+    const double v = 2.0 * sampleRate * Parts::kInputCoupling * Parts::kInputBias;
 
     for (auto& hp : inputHighPass)
         hp = { v, 1.0 - v, 1.0 / (1.0 + v), 0.0, 0.0 };
@@ -324,7 +322,7 @@ void OverdriveEngine::applyCircuitSettings (double gain, double fat, double hot,
         circuit.lastToneShunt = legs.legA;
         circuit.deferToneSeries();
         circuit.setToneSeries (legs.legB);
-        circuit.setToneShunt (legs.legA + Tapers::kVolumePot);
+        circuit.setToneShunt (legs.legA + Parts::kVolumePot);
         circuit.releaseToneSeries();
         circuit.lastToneSeries = legs.legB;
     }
@@ -335,8 +333,7 @@ void OverdriveEngine::prepareCorrection()
 {
     updateInterval = correctionUpdateInterval (sampleRate);
 
-    const auto elements = CorrectionDesigner::elements (kDefaultGainTaper, kDefaultBodyTaper,
-                                                        kDefaultPushResistance, kDefaultToneFraction);
+    const auto elements = correctionElementsFor (kDefaultGain, kDefaultBody, kDefaultPush, kDefaultTone);
     designer.warm = false;
     auto out = CorrectionSections::neutral();
     designer.fallbackValid = designer.attempt (elements, out) == 0;

@@ -225,8 +225,8 @@ TEST_F (SmallTree, ADeferredElementKeepsItsOldPortResistanceUntilReleased)
 
 namespace
 {
-    constexpr double kVolumePot = ODCircuit::kVolumePot;
-    constexpr double kToneTrack = 11816.202418223651;
+    constexpr double kVolumePot = Parts::kVolumePot;
+    constexpr double kToneTrack = Parts::kToneTrack;
 
     /** Part values of the variable elements, as the tapers produce them. */
     struct Settings
@@ -282,7 +282,7 @@ namespace
         their conductance at 0 V. */
     cplx smallSignalResponse (const Settings& s, double f, double fs, double diodeConductance)
     {
-        using C = ODCircuit;
+        namespace C = Parts;
         const cplx j (0.0, 1.0);
         const double w = 2.0 * fs * std::tan (3.141592653589793 * f / fs);
         const auto cap = [&] (double farads) { return 1.0 / (j * w * farads); };
@@ -319,7 +319,7 @@ TEST_F (CircuitTest, PortResistancesFollowTheSampleRate)
         circuit.prepare (rate);
         EXPECT_EQ (circuit.getClipper().portResistance(), circuit.feedbackResistance()[0]);
         EXPECT_DOUBLE_EQ (circuit.feedbackResistance()[0],
-                          1.0 / (1.0 / ODCircuit::kInitialGain + 2.0 * ODCircuit::kCf * rate));
+                          1.0 / (1.0 / ODCircuit::kInitialGain + 2.0 * Parts::kCf * rate));
     }
 }
 
@@ -545,7 +545,7 @@ TEST_F (CircuitTest, GainResistorChangeReachesTheDiodePair)
     EXPECT_EQ (circuit.clipperRecomputeCount(), before + 1);
     EXPECT_EQ (circuit.getClipper().portResistance(), circuit.feedbackResistance()[0]);
     EXPECT_DOUBLE_EQ (circuit.feedbackResistance()[0],
-                      1.0 / (1.0 / (50561.001422056856 + 4804.892398622793) + 2.0 * ODCircuit::kCf * 192000.0));
+                      1.0 / (1.0 / (50561.001422056856 + 4804.892398622793) + 2.0 * Parts::kCf * 192000.0));
 }
 
 TEST_F (CircuitTest, DeferredGroupsRecomputeTheirAdaptorOnceOnRelease)

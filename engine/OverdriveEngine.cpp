@@ -90,11 +90,7 @@ void OverdriveEngine::setOversampling (int index)
     for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
         ramp->reset (controlSteps);
 
-    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
-    settled = true;
-
-    resetCorrection();
+    // The reset applies the circuit settings for the targets and designs the correction.
     reset();
 }
 

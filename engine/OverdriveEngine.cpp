@@ -85,10 +85,7 @@ void OverdriveEngine::setOversampling (int index)
     circuit.prepare (osRate);
     setBilinearConstant (osRate);
 
-    const int controlSteps = (int) std::floor (factor * sampleRate * 0.02);
-
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
-        ramp->reset (controlSteps);
+    circuitControls.reset ((int) std::floor (factor * sampleRate * 0.02));
 
     // The reset applies the circuit settings for the targets and designs the correction.
     reset();
@@ -117,8 +114,9 @@ void OverdriveEngine::reset()
             if (os != nullptr)
                 os->reset();
 
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone,
-                        &smoothedVolume, &smoothedInputDb, &smoothedOutputDb })
+    circuitControls.snap();
+
+    for (auto* ramp : { &smoothedVolume, &smoothedInputDb, &smoothedOutputDb })
         ramp->snap();
 
     volumeGain = Tapers::volumeFactor (smoothedVolume.getTargetValue());
@@ -127,8 +125,7 @@ void OverdriveEngine::reset()
 
     fadeIn.restart (0.0, 1.0);
 
-    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    applyCircuitSettings (circuitControls.targets());
     settled = true;
 
     resetCorrection();
@@ -136,10 +133,7 @@ void OverdriveEngine::reset()
 
 void OverdriveEngine::setTargets (float gain, float fat, float hot, float tone, float volume) noexcept
 {
-    smoothedGain.setTargetValue ((double) gain);
-    smoothedFat.setTargetValue ((double) fat);
-    smoothedHot.setTargetValue ((double) hot);
-    smoothedTone.setTargetValue ((double) tone);
+    circuitControls.setTargets ({ (double) gain, (double) fat, (double) hot, (double) tone });
     smoothedVolume.setTargetValue ((double) volume);
 }
 
@@ -259,35 +253,26 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
 
 void OverdriveEngine::stepCircuitControls (int j, int factor) noexcept
 {
-    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+    if (! circuitControls.isMoving())
     {
         if (! settled)
         {
             // The ramps have ended: land on the exact targets.
-            applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+            applyCircuitSettings (circuitControls.targets());
             settled = true;
         }
 
         return;
     }
 
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
-        if (ramp->isMoving())
-            ramp->getNextValue();
+    circuitControls.step();
 
     if (j % factor != 0)
         return;
 
     // Part values change at most once per base-rate sample, at the value the ramp has in the
     // middle of that base-rate sample.
-    const int mid = (factor - 1) / 2;
-    const auto middle = [mid] (const LinearRamp<double>& r)
-    {
-        return (r.valueAhead (mid) + r.valueAhead (mid + 1)) * 0.5;
-    };
-
-    applyCircuitSettings (middle (smoothedGain), middle (smoothedFat), middle (smoothedHot), middle (smoothedTone));
+    applyCircuitSettings (circuitControls.middleAhead ((factor - 1) / 2));
     settled = false;
 }
 
@@ -346,9 +331,9 @@ void OverdriveEngine::setBilinearConstant (double osRate) noexcept
     designer.warm = false;
 }
 
-CorrectionCoefficients OverdriveEngine::designFor (double gain, double fat, double hot, double tone) noexcept
+CorrectionCoefficients OverdriveEngine::designFor (const CircuitPositions& p) noexcept
 {
-    const auto sections = designer.solve (correctionElementsFor (gain, fat, hot, tone));
+    const auto sections = designer.solve (correctionElementsFor (p.gain, p.fat, p.hot, p.tone));
     return CorrectionCoefficients::fromSections (sections, designer.prewarp);
 }
 
@@ -359,8 +344,7 @@ void OverdriveEngine::resetCorrection() noexcept
     updateCountdown = 0;
     designer.warm = false;
 
-    correctionActive = designFor (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    correctionActive = designFor (circuitControls.targets());
     correctionFrom = correctionTo = correctionActive;
 }
 
@@ -386,15 +370,14 @@ void OverdriveEngine::checkCorrectionRedesign (int factor) noexcept
     if (updateCountdown > 0 && --updateCountdown != 0)
         return;
 
-    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+    if (! circuitControls.isMoving())
         return;
 
     // Design for where the controls will be when this crossfade ends.
     const int n = updateInterval * factor;
 
     correctionFrom = correctionActive;
-    correctionTo = designFor (smoothedGain.valueAhead (n), smoothedFat.valueAhead (n),
-                              smoothedHot.valueAhead (n), smoothedTone.valueAhead (n));
+    correctionTo = designFor (circuitControls.ahead (n));
     crossfadeLength = n;
     crossfadePos = 0;
     updateCountdown = updateInterval;

@@ -3,6 +3,7 @@
 
 #include "ODCircuit.h"
 #include "OverdriveEngine.h"
+#include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,12 +43,10 @@ namespace
     std::vector<Lanes2> sineBlock (double dbfs)
     {
         const double peak = std::pow (10.0, dbfs / 20.0) * kInputScale;
-        const double twoPi = 2.0 * 3.141592653589793;
         std::vector<Lanes2> block (kBlock);
 
         for (int n = 0; n < kBlock; ++n)
-            block[(size_t) n] = Lanes2 (peak * std::sin (twoPi * 1000.0 * n / kRate),
-                                        peak * std::sin (twoPi * 1100.0 * n / kRate));
+            block[(size_t) n] = Lanes2 (peak * test::sine (1000.0, n, kRate), peak * test::sine (1100.0, n, kRate));
 
         return block;
     }

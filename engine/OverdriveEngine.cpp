@@ -317,7 +317,7 @@ void OverdriveEngine::prepareCorrection()
     const auto elements = correctionElementsFor (kDefaultGain, kDefaultBody, kDefaultPush, kDefaultTone);
     designer.warm = false;
     auto out = CorrectionSections::neutral();
-    designer.fallbackValid = designer.attempt (elements, out) == 0;
+    designer.fallbackValid = designer.attempt (elements, out) == CorrectionDesigner::kDesigned;
 
     if (designer.fallbackValid)
         designer.fallback = out;

@@ -4,6 +4,8 @@
 // diode solve needs more iterations when it clips), so the benchmarks run on plucked notes that
 // decay from hard clipping to near silence rather than on a steady sine.
 
+#include "TestSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,28 +18,12 @@ namespace KorvaneOD::bench
 /** Two seconds of stereo plucks, a new note every half second, different notes per channel. */
 inline juce::AudioBuffer<float> makeGuitarLoop (double sampleRate)
 {
-    constexpr double twoPi = 6.283185307179586;
-    constexpr double notes[2][4] = { { 110.0, 146.83, 196.0, 164.81 }, { 82.41, 123.47, 98.0, 130.81 } };
-
     const int length = (int) (2.0 * sampleRate);
     juce::AudioBuffer<float> loop (2, length);
 
     for (int ch = 0; ch < 2; ++ch)
-    {
         for (int i = 0; i < length; ++i)
-        {
-            const double t = i / sampleRate;
-            const int note = (int) (t / 0.5);
-            const double u = t - 0.5 * note;
-            const double f0 = notes[ch][note & 3];
-            double s = 0.0;
-
-            for (int k = 1; k <= 6; ++k)
-                s += std::sin (twoPi * f0 * k * u + 0.3 * k) * std::exp (-u * 4.0 * k) / k;
-
-            loop.setSample (ch, i, (float) (0.5 * s));
-        }
-    }
+            loop.setSample (ch, i, (float) test::guitarLoop (ch, i / sampleRate));
 
     return loop;
 }

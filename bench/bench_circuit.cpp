@@ -2,6 +2,8 @@
 // for a quiet input (the diodes barely conduct, the solve stops early) and a loud one.
 
 #include "ODCircuit.h"
+#include "OverdriveEngine.h"
+#include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,16 +15,16 @@ using namespace KorvaneOD;
 namespace
 {
     constexpr double kRate = 192000.0;
-    constexpr double kInputScale = 7.167584718268813;   // full scale to circuit volts
+    constexpr double kInputScale = OverdriveEngine::kInputScale;   // full scale to circuit volts
     constexpr int kBlock = 4096;
 
     /** Knobs near the middle: gain, Body, Push and tone at about 0.5. */
     void applyMidSettings (ODCircuit& c)
     {
-        const double legA = 0.6280998424256087 * 11816.202418223651;
-        const double legB = (1.0 - 0.6280998424256087) * 11816.202418223651;
+        const double legA = 0.6280998424256087 * Parts::kToneTrack;
+        const double legB = (1.0 - 0.6280998424256087) * Parts::kToneTrack;
 
-        c.setGainResistance (7827.273395107133 + 4804.892398622793);
+        c.setGainResistance (7827.273395107133 + Parts::kGainFixed);
         c.deferGainTop();
         c.setBodyResistance (3262.694088725948);
         c.setPushResistance (568.555);
@@ -32,7 +34,7 @@ namespace
         c.lastToneShunt = legA;
         c.deferToneSeries();
         c.setToneSeries (legB);
-        c.setToneShunt (legA + ODCircuit::kVolumePot);
+        c.setToneShunt (legA + Parts::kVolumePot);
         c.releaseToneSeries();
         c.lastToneSeries = legB;
     }
@@ -41,12 +43,10 @@ namespace
     std::vector<Lanes2> sineBlock (double dbfs)
     {
         const double peak = std::pow (10.0, dbfs / 20.0) * kInputScale;
-        const double twoPi = 2.0 * 3.141592653589793;
         std::vector<Lanes2> block (kBlock);
 
         for (int n = 0; n < kBlock; ++n)
-            block[(size_t) n] = Lanes2 (peak * std::sin (twoPi * 1000.0 * n / kRate),
-                                        peak * std::sin (twoPi * 1100.0 * n / kRate));
+            block[(size_t) n] = Lanes2 (peak * test::sine (1000.0, n, kRate), peak * test::sine (1100.0, n, kRate));
 
         return block;
     }

@@ -1,5 +1,6 @@
 #include "CorrectionDesigner.h"
 
+#include "CircuitParts.h"
 #include "Tapers.h"
 
 #include <algorithm>
@@ -13,26 +14,13 @@ namespace
     using Complex = std::complex<double>;
     using Roots = std::array<Complex, 5>;
 
-    // The first gain stage (SI units).
+    // The first gain stage's amplifier (SI units); the parts around it come from CircuitParts.h.
     constexpr double kA0 = 114746.62115697219;       // open-loop gain at DC
     constexpr double kT1 = 0.0054752793480300445;    // s,   open loop A0 / (1 + T1 s + T2 s^2)
     constexpr double kT2 = 1.986725309626543e-8;     // s^2
     constexpr double kRo = 95.74529100878571;        // amplifier output resistance
-    constexpr double kCf = 2.4199999677303522e-11;   // feedback capacitor
-    constexpr double kCt = 5.169984802770889e-08;    // tone capacitor
-    constexpr double kTx = 4.950016994522983e-6;     // Ro x Ct
+    constexpr double kTx = kRo * Parts::kCt;         // s,   Ro x Ct
     constexpr double kOmega = 37699.11184307752;     // 2 pi 6000: where the input network is summarised
-
-    // Input network parts.
-    constexpr double kR1 = 860.9999762947227;
-    constexpr double kC1 = 9.715391746925148e-08;
-    constexpr double kC2 = 4.469937236723718e-07;
-    constexpr double kR3 = 1044.327430910678;
-    constexpr double kC3 = 9.690260245311259e-08;
-    constexpr double kR4 = 1248.1287824236945;
-    constexpr double kC4 = 2.0958680063779048e-07;
-
-    constexpr double kLoadFixed = 89.34895941222273; // tone network resistance beside the pot's series leg
 
     // Roots live in units of 1e5 rad/s so the monic quintic has coefficients of moderate size.
     constexpr double kRootUnit = 1e5;
@@ -158,6 +146,91 @@ namespace
         }
     }
 
+    //==============================================================================
+    // Step 1, the polynomial: the stage's time constants and the denominator of
+    // H(s) = A0 N(s) / D(s) as a monic quintic in z = s / 1e5.
+    struct StagePolynomial
+    {
+        double ta, tb, tc;              // feedback, ground and load time constants
+        std::array<double, 5> monic;    // a0 .. a4 of z^5 + a4 z^4 + ... + a0
+    };
+
+    bool isFinite (const CorrectionElements& e) noexcept
+    {
+        return std::isfinite (e.feedbackR) && std::isfinite (e.groundR)
+            && std::isfinite (e.groundC) && std::isfinite (e.loadR);
+    }
+
+    // False when a coefficient of the monic polynomial is not finite.
+    bool stagePolynomial (const CorrectionElements& e, StagePolynomial& out) noexcept
+    {
+        const double ta = e.feedbackR * Parts::kCf;
+        const double tb = e.groundR * e.groundC;
+        const double tc = e.loadR * Parts::kCt;
+        const double gc = e.groundC;
+        const double rf = e.feedbackR;
+
+        // N(s) = (1 + ta s)(1 + tb s)(1 + tc s): the ideal stage.
+        const double n1 = ta + tb + tc;
+        const double n2 = ta * tb + (ta + tb) * tc;
+        const double n3 = ta * tb * tc;
+
+        // Q(s): what the finite open-loop gain divides.
+        const double q1 = ta + tb + tc + kTx + gc * (rf + kRo);
+        const double q2 = ta * tb + (ta + tb) * (tc + kTx) + gc * (rf * (tc + kTx) + kRo * (ta + tc));
+        const double q3 = ta * tb * (tc + kTx) + gc * kRo * ta * tc;
+
+        // D(s) = A0 N(s) + (1 + T1 s + T2 s^2) Q(s).
+        const std::array<double, 6> d {
+            1.0 + kA0,
+            kA0 * n1 + q1 + kT1,
+            kA0 * n2 + q2 + kT1 * q1 + kT2,
+            kA0 * n3 + q3 + kT1 * q2 + kT2 * q1,
+            kT1 * q3 + kT2 * q2,
+            kT2 * q3
+        };
+
+        out.ta = ta;
+        out.tb = tb;
+        out.tc = tc;
+
+        const double lead = d[5] * kUnitPowers[5];
+        for (std::size_t k = 0; k < out.monic.size(); ++k)
+        {
+            out.monic[k] = (d[k] * kUnitPowers[k]) / lead;
+            if (! std::isfinite (out.monic[k]))
+                return false;
+        }
+
+        return true;
+    }
+
+    //==============================================================================
+    // Step 2, the poles (found by CorrectionDesigner::findPoles): all in the left half-plane,
+    // ordered by magnitude, the largest one real (it becomes the one-pole section).
+    bool orderPoles (const Roots& found, Roots& byMagnitude) noexcept
+    {
+        for (const auto& z : found)
+            if (! (z.real() < 0.0) || ! (std::abs (z) > 0.0))
+                return false;
+
+        std::array<std::size_t, 5> order { 0, 1, 2, 3, 4 };
+        std::sort (order.begin(), order.end(),
+                   [&found] (std::size_t x, std::size_t y) { return std::abs (found[x]) < std::abs (found[y]); });
+
+        for (std::size_t i = 0; i < byMagnitude.size(); ++i)
+            byMagnitude[i] = found[order[i]];
+
+        return std::abs (byMagnitude[4].imag()) <= kRealTolerance * std::abs (byMagnitude[4]);
+    }
+
+    //==============================================================================
+    // Step 3, the pairing: the four smaller poles into two pairs, each with real coefficients.
+    struct PolePair
+    {
+        Complex u, v;
+    };
+
     bool hasRealCoefficients (Complex u, Complex v) noexcept
     {
         const Complex sum = u + v;
@@ -171,17 +244,94 @@ namespace
         return std::abs (z.imag()) / std::abs (z);
     }
 
+    // False when no pairing, or two of the three, give real coefficients.
+    bool pairPoles (const Roots& s, PolePair& first, PolePair& second) noexcept
+    {
+        constexpr std::array<std::array<std::size_t, 4>, 3> pairings { { { 0, 1, 2, 3 }, { 0, 2, 1, 3 }, { 0, 3, 1, 2 } } };
+
+        std::array<bool, 3> valid {};
+        int validCount = 0;
+        for (std::size_t c = 0; c < pairings.size(); ++c)
+        {
+            const auto& row = pairings[c];
+            valid[c] = hasRealCoefficients (s[row[0]], s[row[1]]) && hasRealCoefficients (s[row[2]], s[row[3]]);
+            validCount += valid[c] ? 1 : 0;
+        }
+
+        if (validCount == 3)
+        {
+            // Four real poles: section 1 takes the neighbours closest in magnitude ratio.
+            const double g0 = std::abs (s[1]) / std::abs (s[0]);
+            const double g1 = std::abs (s[2]) / std::abs (s[1]);
+            const double g2 = std::abs (s[3]) / std::abs (s[2]);
+            const std::size_t i = g2 < std::min (g0, g1) ? 2 : (g1 < g0 ? 1 : 0);
+
+            std::array<std::size_t, 2> rest {};
+            std::size_t r = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                if (k != i && k != i + 1)
+                    rest[r++] = k;
+
+            first = { s[i], s[i + 1] };
+            second = { s[rest[0]], s[rest[1]] };
+            return true;
+        }
+
+        if (validCount == 1)
+        {
+            // Section 1 takes the pair whose poles lie further from the real axis.
+            const auto& row = valid[0] ? pairings[0] : (valid[1] ? pairings[1] : pairings[2]);
+            const PolePair a { s[row[0]], s[row[1]] };
+            const PolePair b { s[row[2]], s[row[3]] };
+            const double mA = std::max (imagShare (a.u), imagShare (a.v));
+            const double mB = std::max (imagShare (b.u), imagShare (b.v));
+
+            first = mA < mB ? b : a;
+            second = mA < mB ? a : b;
+            return true;
+        }
+
+        return false;
+    }
+
+    //==============================================================================
+    // Step 4, the sections: two biquads and the one-pole, checked for finite, positive values.
     struct Section
     {
         double w, k, hp, bp, lp;
     };
 
     // Biquad with the poles u, v (units of 1e5 rad/s) and the numerator q s^2 + p s + 1.
-    Section makeSection (Complex u, Complex v, double p, double q) noexcept
+    Section makeSection (const PolePair& poles, double p, double q) noexcept
     {
-        const double wSquared = (u * v).real() * kRootUnit * kRootUnit;
+        const double wSquared = (poles.u * poles.v).real() * kRootUnit * kRootUnit;
         const double w = std::sqrt (wSquared);
-        return { w, -kRootUnit * (u + v).real() / w, q * wSquared, p * w, 1.0 };
+        return { w, -kRootUnit * (poles.u + poles.v).real() / w, q * wSquared, p * w, 1.0 };
+    }
+
+    bool makeSections (const StagePolynomial& poly, const PolePair& firstPair, const PolePair& secondPair,
+                       Complex largestPole, CorrectionSections& out) noexcept
+    {
+        const double wp = -kRootUnit * largestPole.real();
+
+        // N(s) = (1 + ta s) x (1 + (tb + tc) s + tb tc s^2).
+        const Section first = makeSection (firstPair, poly.ta, 0.0);
+        const Section second = makeSection (secondPair, poly.tb + poly.tc, poly.tb * poly.tc);
+        const double scale = kA0 / (1.0 + kA0);
+
+        const bool finite = std::isfinite (scale) && std::isfinite (first.w) && std::isfinite (first.k)
+                         && std::isfinite (first.bp) && std::isfinite (second.w) && std::isfinite (second.k)
+                         && std::isfinite (second.hp) && std::isfinite (second.bp) && std::isfinite (wp);
+        const bool positive = first.w > 0.0 && first.k > 0.0 && second.w > 0.0 && second.k > 0.0 && wp > 0.0;
+
+        if (! (finite && positive))
+            return false;
+
+        out = { scale,
+                first.w, first.k, first.hp, first.bp, first.lp,
+                second.w, second.k, second.hp, second.bp, second.lp,
+                wp };
+        return true;
     }
 } // namespace
 
@@ -196,197 +346,84 @@ CorrectionElements CorrectionDesigner::elements (double gainR, double fatR, doub
     const double rFat = std::max (0.0, fatR);
     const double rPush = std::max (0.0, pushR);
 
-    const Complex za = kR1 + 1.0 / (jw * kC1 + 1.0 / (rFat + 1.0 / (jw * kC2)));
-    const Complex z3 = kR3 + 1.0 / (jw * kC3);
-    const Complex z4 = kR4 + 1.0 / (jw * kC4);
+    const Complex za = Parts::kR1 + 1.0 / (jw * Parts::kC1 + 1.0 / (rFat + 1.0 / (jw * Parts::kC2)));
+    const Complex z3 = Parts::kR3 + 1.0 / (jw * Parts::kC3);
+    const Complex z4 = Parts::kR4 + 1.0 / (jw * Parts::kC4);
     const Complex zb = rPush + (z3 * z4 / (z3 + z4));
     const Complex z = 1.0 / (1.0 / za + 1.0 / zb);
 
     const double f = tone < 0.0 ? 0.0 : (tone > 1.0 ? 1.0 : tone);
 
     CorrectionElements e {};
-    e.feedbackR = std::max (0.0, gainR) + Tapers::kGainFixed;
+    e.feedbackR = std::max (0.0, gainR) + Parts::kGainFixed;
     e.groundR = z.real();
     e.groundC = groundCapacitance (z.imag());
-    e.loadR = std::max (1.0, (1.0 - f) * Tapers::kToneTrack) + kLoadFixed;
+    e.loadR = std::max (1.0, (1.0 - f) * Parts::kToneTrack) + Parts::kR5;   // the tone pot's series leg and R5
     return e;
 }
 
-int CorrectionDesigner::attempt (const CorrectionElements& e, CorrectionSections& out) noexcept
+CorrectionElements correctionElementsFor (double gain, double fat, double hot, double tone) noexcept
 {
-    if (! (std::isfinite (e.feedbackR) && std::isfinite (e.groundR)
-           && std::isfinite (e.groundC) && std::isfinite (e.loadR)))
-    {
-        warm = false;
-        return 1;
-    }
+    return CorrectionDesigner::elements (Tapers::lookup (Tapers::kGain, gain),
+                                         Tapers::lookup (Tapers::kFat, fat),
+                                         Tapers::pushResistance (hot),
+                                         Tapers::lookup (Tapers::kTone, tone));
+}
 
-    const double ta = e.feedbackR * kCf;
-    const double tb = e.groundR * e.groundC;
-    const double tc = e.loadR * kCt;
-    const double gc = e.groundC;
-    const double rf = e.feedbackR;
+int CorrectionDesigner::fail (int code) noexcept
+{
+    warm = false;
+    return code;
+}
 
-    // N(s) = (1 + ta s)(1 + tb s)(1 + tc s): the ideal stage.
-    const double n1 = ta + tb + tc;
-    const double n2 = ta * tb + (ta + tb) * tc;
-    const double n3 = ta * tb * tc;
-
-    // Q(s): what the finite open-loop gain divides.
-    const double q1 = ta + tb + tc + kTx + gc * (rf + kRo);
-    const double q2 = ta * tb + (ta + tb) * (tc + kTx) + gc * (rf * (tc + kTx) + kRo * (ta + tc));
-    const double q3 = ta * tb * (tc + kTx) + gc * kRo * ta * tc;
-
-    // D(s) = A0 N(s) + (1 + T1 s + T2 s^2) Q(s).
-    const std::array<double, 6> d {
-        1.0 + kA0,
-        kA0 * n1 + q1 + kT1,
-        kA0 * n2 + q2 + kT1 * q1 + kT2,
-        kA0 * n3 + q3 + kT1 * q2 + kT2 * q1,
-        kT1 * q3 + kT2 * q2,
-        kT2 * q3
-    };
-
-    std::array<double, 5> a {};
-    const double lead = d[5] * kUnitPowers[5];
-    for (std::size_t k = 0; k < a.size(); ++k)
-    {
-        a[k] = (d[k] * kUnitPowers[k]) / lead;
-        if (! std::isfinite (a[k]))
-        {
-            warm = false;
-            return 1;
-        }
-    }
-
-    Roots found {};
+bool CorrectionDesigner::findPoles (const std::array<double, 5>& monic, Roots& found) noexcept
+{
     int sweeps = -1;
 
     if (warm)
     {
         found = roots;
-        sweeps = aberth (a, found, kWarmSweeps);
+        sweeps = aberth (monic, found, kWarmSweeps);
     }
 
     if (sweeps < 0)
     {
-        coldStart (a, found);
-        sweeps = aberth (a, found, kColdSweeps);
+        coldStart (monic, found);
+        sweeps = aberth (monic, found, kColdSweeps);
+
         if (sweeps < 0)
-        {
-            warm = false;
-            return 1;
-        }
+            return false;
     }
 
     lastSweeps = sweeps;
+    return true;
+}
 
-    for (const auto& z : found)
-    {
-        if (! (z.real() < 0.0) || ! (std::abs (z) > 0.0))
-        {
-            warm = false;
-            return 2;
-        }
-    }
+int CorrectionDesigner::attempt (const CorrectionElements& e, CorrectionSections& out) noexcept
+{
+    StagePolynomial polynomial {};
 
-    std::array<std::size_t, 5> order { 0, 1, 2, 3, 4 };
-    std::sort (order.begin(), order.end(),
-               [&found] (std::size_t x, std::size_t y) { return std::abs (found[x]) < std::abs (found[y]); });
+    if (! (isFinite (e) && stagePolynomial (e, polynomial)))
+        return fail (kNotSolved);
 
-    std::array<Complex, 5> s {};
-    for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = found[order[i]];
+    Roots found {};
 
-    // The largest pole becomes the one-pole section and must be real.
-    if (! (std::abs (s[4].imag()) <= kRealTolerance * std::abs (s[4])))
-    {
-        warm = false;
-        return 2;
-    }
+    if (! findPoles (polynomial.monic, found))
+        return fail (kNotSolved);
 
-    const double wp = -kRootUnit * s[4].real();
+    Roots byMagnitude {};
+    PolePair first {}, second {};
+    CorrectionSections design {};
 
-    // The other four poles pair into two biquads with real coefficients.
-    constexpr std::array<std::array<std::size_t, 4>, 3> pairings { { { 0, 1, 2, 3 }, { 0, 2, 1, 3 }, { 0, 3, 1, 2 } } };
-
-    std::array<bool, 3> valid {};
-    int validCount = 0;
-    for (std::size_t c = 0; c < pairings.size(); ++c)
-    {
-        const auto& row = pairings[c];
-        valid[c] = hasRealCoefficients (s[row[0]], s[row[1]]) && hasRealCoefficients (s[row[2]], s[row[3]]);
-        validCount += valid[c] ? 1 : 0;
-    }
-
-    Complex u1, v1, u2, v2;
-
-    if (validCount == 3)
-    {
-        // Four real poles: section 1 takes the neighbours closest in magnitude ratio.
-        const double g0 = std::abs (s[1]) / std::abs (s[0]);
-        const double g1 = std::abs (s[2]) / std::abs (s[1]);
-        const double g2 = std::abs (s[3]) / std::abs (s[2]);
-        const std::size_t i = g2 < std::min (g0, g1) ? 2 : (g1 < g0 ? 1 : 0);
-
-        std::array<std::size_t, 2> rest {};
-        std::size_t r = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            if (k != i && k != i + 1)
-                rest[r++] = k;
-
-        u1 = s[i];
-        v1 = s[i + 1];
-        u2 = s[rest[0]];
-        v2 = s[rest[1]];
-    }
-    else if (validCount == 1)
-    {
-        // Section 1 takes the pair whose poles lie further from the real axis.
-        const auto& row = valid[0] ? pairings[0] : (valid[1] ? pairings[1] : pairings[2]);
-        const Complex ua = s[row[0]], va = s[row[1]];
-        const Complex ub = s[row[2]], vb = s[row[3]];
-        const double mA = std::max (imagShare (ua), imagShare (va));
-        const double mB = std::max (imagShare (ub), imagShare (vb));
-
-        if (mA < mB)
-        {
-            u1 = ub; v1 = vb; u2 = ua; v2 = va;
-        }
-        else
-        {
-            u1 = ua; v1 = va; u2 = ub; v2 = vb;
-        }
-    }
-    else
-    {
-        warm = false;
-        return 2;
-    }
-
-    // N(s) = (1 + ta s) x (1 + (tb + tc) s + tb tc s^2).
-    const Section first = makeSection (u1, v1, ta, 0.0);
-    const Section second = makeSection (u2, v2, tb + tc, tb * tc);
-    const double scale = kA0 / (1.0 + kA0);
-
-    const bool finite = std::isfinite (scale) && std::isfinite (first.w) && std::isfinite (first.k)
-                     && std::isfinite (first.bp) && std::isfinite (second.w) && std::isfinite (second.k)
-                     && std::isfinite (second.hp) && std::isfinite (second.bp) && std::isfinite (wp);
-    const bool positive = first.w > 0.0 && first.k > 0.0 && second.w > 0.0 && second.k > 0.0 && wp > 0.0;
-
-    if (! (finite && positive))
-    {
-        warm = false;
-        return 2;
-    }
+    if (! (orderPoles (found, byMagnitude)
+           && pairPoles (byMagnitude, first, second)
+           && makeSections (polynomial, first, second, byMagnitude[4], design)))
+        return fail (kDoesNotFit);
 
     roots = found;
     warm = true;
-    out = { scale,
-            first.w, first.k, first.hp, first.bp, first.lp,
-            second.w, second.k, second.hp, second.bp, second.lp,
-            wp };
-    return 0;
+    out = design;
+    return kDesigned;
 }
 
 CorrectionSections CorrectionDesigner::solve (const CorrectionElements& e) noexcept
@@ -394,14 +431,14 @@ CorrectionSections CorrectionDesigner::solve (const CorrectionElements& e) noexc
     CorrectionSections out = CorrectionSections::neutral();
     const int code = attempt (e, out);
 
-    if (code == 0)
+    if (code == kDesigned)
     {
         lastGood = out;
         lastGoodValid = true;
         return out;
     }
 
-    if (code == 2)
+    if (code == kDoesNotFit)
     {
         // Poles that sit right on a pairing boundary usually separate under a small nudge
         // of the network; the factors are applied to the original elements each time.
@@ -410,7 +447,7 @@ CorrectionSections CorrectionDesigner::solve (const CorrectionElements& e) noexc
         for (const double f : factors)
         {
             const CorrectionElements nudged { e.feedbackR * f, e.groundR * f, e.groundC, e.loadR * f };
-            if (attempt (nudged, out) == 0)
+            if (attempt (nudged, out) == kDesigned)
                 return out;
         }
     }

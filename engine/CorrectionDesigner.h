@@ -56,14 +56,30 @@ public:
     // capacitive (imZ >= -1e-12) is treated as a 1 pF-equivalent limit so the result stays finite.
     static double groundCapacitance (double imZ) noexcept;
 
-    // 0: success, out written. 1: non-finite input or coefficients, or the cold-start solver
-    // failed. 2: the roots do not fit two real-coefficient sections and a real pole.
-    // out is untouched and the warm start is dropped on failure.
+    // The results of attempt().
+    static constexpr int kDesigned = 0;     // out written
+    static constexpr int kNotSolved = 1;    // non-finite input or coefficients, or the cold-start solver failed
+    static constexpr int kDoesNotFit = 2;   // the roots do not fit two real-coefficient sections and a real pole
+
+    // Designs in four steps: the polynomial, its poles, their pairing, the sections. On failure
+    // out is untouched and the warm start is dropped.
     int attempt (const CorrectionElements& e, CorrectionSections& out) noexcept;
 
     // Always returns a usable design: the design, a design for slightly scaled elements,
     // the last good design, the fallback design or the neutral design.
     CorrectionSections solve (const CorrectionElements& e) noexcept;
+
+private:
+    // The one way out of a failed attempt: the warm start is no longer trusted.
+    int fail (int code) noexcept;
+
+    // The roots of z^5 + a4 z^4 + ... + a0 (monic = a0 .. a4), from the warm start when there is
+    // one and it converges, else from a cold start. False when the cold start fails too.
+    bool findPoles (const std::array<double, 5>& monic, std::array<std::complex<double>, 5>& found) noexcept;
 };
+
+// Correction elements for normalised control positions, from the same tapers and Push law
+// the circuit uses.
+CorrectionElements correctionElementsFor (double gain, double fat, double hot, double tone) noexcept;
 
 } // namespace KorvaneOD

@@ -2,7 +2,6 @@
 
 #include "CorrectionDesigner.h"
 #include "Lanes2.h"
-#include "Tapers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,16 +166,6 @@ inline double correctionPrewarp (double osRate) noexcept
     constexpr double pi = 3.141592653589793;
     const double corner = std::min (0.4 * osRate, 10000.0);
     return 2.0 * pi * corner / std::tan (pi * corner / osRate);
-}
-
-// Correction elements for normalised control positions, from the same tapers and Push law
-// the circuit uses.
-inline CorrectionElements correctionElementsFor (double gain, double fat, double hot, double tone) noexcept
-{
-    return CorrectionDesigner::elements (Tapers::lookup (Tapers::kGain, gain),
-                                         Tapers::lookup (Tapers::kFat, fat),
-                                         Tapers::pushResistance (hot),
-                                         Tapers::lookup (Tapers::kTone, tone));
 }
 
 } // namespace KorvaneOD

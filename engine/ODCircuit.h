@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CircuitParts.h"
 #include "DiodeStringPair.h"
 #include "Lanes2.h"
 #include "wdf/WaveDigital.h"
@@ -54,27 +55,13 @@ class ODCircuitT
     double sampleRate = 48000.0;    // the oversampled rate the capacitors run at
 
 public:
-    // Fixed part values (ohms, farads).
-    static constexpr double kR1 = 860.9999762947227;
-    static constexpr double kC1 = 9.715391746925148e-08;
-    static constexpr double kC2 = 4.469937236723718e-07;
-    static constexpr double kR3 = 1044.327430910678;
-    static constexpr double kC3 = 9.690260245311259e-08;
-    static constexpr double kR4 = 1248.1287824236945;
-    static constexpr double kC4 = 2.0958680063779048e-07;
-    static constexpr double kCf = 2.4199999677303522e-11;
-    static constexpr double kCin = 3.7600025329888088e-06;
-    static constexpr double kR5 = 89.34895941222273;
-    static constexpr double kCt = 5.169984802770889e-08;
-    static constexpr double kVolumePot = 119999.9999635328;
-
     // Placeholders for the variable parts until the first settings are applied: the gain
     // resistor's fixed part alone, Body 1e-6, Push 0, each tone leg half the pot's track.
-    static constexpr double kInitialGain = 4804.892398622793;
+    static constexpr double kInitialGain = Parts::kGainFixed;
     static constexpr double kInitialBody = 1e-6;
     static constexpr double kInitialPush = 0.0;
-    static constexpr double kInitialToneLeg = 5908.1012091118255;
-    static constexpr double kInitialToneShunt = 125908.10117264463;   // the leg plus the Volume pot
+    static constexpr double kInitialToneLeg = Parts::kToneTrack * 0.5;
+    static constexpr double kInitialToneShunt = kInitialToneLeg + Parts::kVolumePot;
 
     ODCircuitT() = default;
     ODCircuitT (const ODCircuitT&) = delete;
@@ -120,7 +107,7 @@ public:
         toneSource.setVoltage (s1);
         toneSource.process();
         const T vShunt = (Rshunt.incidentWave() + Rshunt.reflectedWave()) * 0.5;
-        return vShunt * kVolumePot / (lastToneShunt + kVolumePot);
+        return vShunt * Parts::kVolumePot / (lastToneShunt + Parts::kVolumePot);
     }
 
     //==============================================================================
@@ -209,17 +196,17 @@ private:
     // connects them to itself, so impedance changes can travel up from the start.
 
     // Gain network
-    Cap C1 { kC1 };
+    Cap C1 { Parts::kC1 };
     Res Rbody { kInitialBody };
-    Cap C2 { kC2 };
+    Cap C2 { Parts::kC2 };
     BodyBranch bodyBranch { Rbody, C2 };
     C1Branch c1Branch { C1, bodyBranch };
-    Res R1 { kR1 };
+    Res R1 { Parts::kR1 };
     R1Branch r1Branch { R1, c1Branch };
-    Res R3 { kR3 };
-    Cap C3 { kC3 };
-    Res R4 { kR4 };
-    Cap C4 { kC4 };
+    Res R3 { Parts::kR3 };
+    Cap C3 { Parts::kC3 };
+    Res R4 { Parts::kR4 };
+    Cap C4 { Parts::kC4 };
     RCBranch r3c3 { R3, C3 };
     RCBranch r4c4 { R4, C4 };
     PushShunt pushShunt { r3c3, r4c4 };
@@ -230,15 +217,15 @@ private:
 
     // Feedback network
     CurrentSource Rgain { kInitialGain };
-    Cap Cf { kCf };
+    Cap Cf { Parts::kCf };
     Feedback feedback { Rgain, Cf };
     Clipper clipper { feedback };
 
     // Tone network
-    Cap Cin { kCin };
+    Cap Cin { Parts::kCin };
     Res Rseries { kInitialToneLeg };
-    Res R5 { kR5 };
-    Cap Ct { kCt };
+    Res R5 { Parts::kR5 };
+    Cap Ct { Parts::kCt };
     Res Rshunt { kInitialToneShunt };
     ShuntRC r5ct { R5, Ct };
     ShuntBranch shuntBranch { r5ct, Rshunt };

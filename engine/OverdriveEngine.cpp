@@ -9,17 +9,12 @@ namespace KorvaneOD
 
 namespace
 {
-    // Input high-pass: the bilinear transform of s*tau / (1 + s*tau), tau = 1.65e-7 F * 493.5 kOhm
-    // (about 81 ms, corner near 1.95 Hz), which keeps DC and subsonic rumble out of the circuit.
-    constexpr double kHighPassCapacitance = 1.6499999984570417e-7;
-    constexpr double kHighPassResistance = 493500.0;
-
-    // The element values the correction fallback is designed for: the default knob settings
-    // (Gain 0.5, Body 0.5, Push 0, Tone 0.5).
-    constexpr double kDefaultGainTaper = 7904.06182780947;
-    constexpr double kDefaultBodyTaper = 3258.52121722797;
-    constexpr double kDefaultPushResistance = 2.2e7;
-    constexpr double kDefaultToneFraction = 0.6284581547125939;
+    // The knob positions the correction fallback is designed for: the defaults of Gain, Body,
+    // Push and Tone.
+    constexpr double kDefaultGain = 0.5;
+    constexpr double kDefaultBody = 0.5;
+    constexpr double kDefaultPush = 0.0;
+    constexpr double kDefaultTone = 0.5;
 
     double decibelsToGain (double dB) noexcept
     {
@@ -62,7 +57,10 @@ void OverdriveEngine::prepare (double newSampleRate, int samplesPerBlock, int ne
         }
     }
 
-    const double v = 2.0 * sampleRate * kHighPassCapacitance * kHighPassResistance;
+    // Input high-pass: the bilinear transform of s tau / (1 + s tau) with the input coupling's
+    // time constant (about 81 ms, corner near 1.95 Hz), which keeps DC and subsonic rumble out
+    // of the circuit.
+    const double v = 2.0 * sampleRate * Parts::kInputCoupling * Parts::kInputBias;
 
     for (auto& hp : inputHighPass)
         hp = { v, 1.0 - v, 1.0 / (1.0 + v), 0.0, 0.0 };
@@ -87,16 +85,9 @@ void OverdriveEngine::setOversampling (int index)
     circuit.prepare (osRate);
     setBilinearConstant (osRate);
 
-    const int controlSteps = (int) std::floor (factor * sampleRate * 0.02);
+    circuitControls.reset ((int) std::floor (factor * sampleRate * 0.02));
 
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
-        ramp->reset (controlSteps);
-
-    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
-    settled = true;
-
-    resetCorrection();
+    // The reset applies the circuit settings for the targets and designs the correction.
     reset();
 }
 
@@ -123,8 +114,9 @@ void OverdriveEngine::reset()
             if (os != nullptr)
                 os->reset();
 
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone,
-                        &smoothedVolume, &smoothedInputDb, &smoothedOutputDb })
+    circuitControls.snap();
+
+    for (auto* ramp : { &smoothedVolume, &smoothedInputDb, &smoothedOutputDb })
         ramp->snap();
 
     volumeGain = Tapers::volumeFactor (smoothedVolume.getTargetValue());
@@ -133,8 +125,7 @@ void OverdriveEngine::reset()
 
     fadeIn.restart (0.0, 1.0);
 
-    applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                          smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    applyCircuitSettings (circuitControls.targets());
     settled = true;
 
     resetCorrection();
@@ -142,10 +133,7 @@ void OverdriveEngine::reset()
 
 void OverdriveEngine::setTargets (float gain, float fat, float hot, float tone, float volume) noexcept
 {
-    smoothedGain.setTargetValue ((double) gain);
-    smoothedFat.setTargetValue ((double) fat);
-    smoothedHot.setTargetValue ((double) hot);
-    smoothedTone.setTargetValue ((double) tone);
+    circuitControls.setTargets ({ (double) gain, (double) fat, (double) hot, (double) tone });
     smoothedVolume.setTargetValue ((double) volume);
 }
 
@@ -265,35 +253,26 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
 
 void OverdriveEngine::stepCircuitControls (int j, int factor) noexcept
 {
-    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+    if (! circuitControls.isMoving())
     {
         if (! settled)
         {
             // The ramps have ended: land on the exact targets.
-            applyCircuitSettings (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+            applyCircuitSettings (circuitControls.targets());
             settled = true;
         }
 
         return;
     }
 
-    for (auto* ramp : { &smoothedGain, &smoothedFat, &smoothedHot, &smoothedTone })
-        if (ramp->isMoving())
-            ramp->getNextValue();
+    circuitControls.step();
 
     if (j % factor != 0)
         return;
 
     // Part values change at most once per base-rate sample, at the value the ramp has in the
     // middle of that base-rate sample.
-    const int mid = (factor - 1) / 2;
-    const auto middle = [mid] (const LinearRamp<double>& r)
-    {
-        return (r.valueAhead (mid) + r.valueAhead (mid + 1)) * 0.5;
-    };
-
-    applyCircuitSettings (middle (smoothedGain), middle (smoothedFat), middle (smoothedHot), middle (smoothedTone));
+    applyCircuitSettings (circuitControls.middleAhead ((factor - 1) / 2));
     settled = false;
 }
 
@@ -324,7 +303,7 @@ void OverdriveEngine::applyCircuitSettings (double gain, double fat, double hot,
         circuit.lastToneShunt = legs.legA;
         circuit.deferToneSeries();
         circuit.setToneSeries (legs.legB);
-        circuit.setToneShunt (legs.legA + Tapers::kVolumePot);
+        circuit.setToneShunt (legs.legA + Parts::kVolumePot);
         circuit.releaseToneSeries();
         circuit.lastToneSeries = legs.legB;
     }
@@ -335,11 +314,10 @@ void OverdriveEngine::prepareCorrection()
 {
     updateInterval = correctionUpdateInterval (sampleRate);
 
-    const auto elements = CorrectionDesigner::elements (kDefaultGainTaper, kDefaultBodyTaper,
-                                                        kDefaultPushResistance, kDefaultToneFraction);
+    const auto elements = correctionElementsFor (kDefaultGain, kDefaultBody, kDefaultPush, kDefaultTone);
     designer.warm = false;
     auto out = CorrectionSections::neutral();
-    designer.fallbackValid = designer.attempt (elements, out) == 0;
+    designer.fallbackValid = designer.attempt (elements, out) == CorrectionDesigner::kDesigned;
 
     if (designer.fallbackValid)
         designer.fallback = out;
@@ -353,9 +331,9 @@ void OverdriveEngine::setBilinearConstant (double osRate) noexcept
     designer.warm = false;
 }
 
-CorrectionCoefficients OverdriveEngine::designFor (double gain, double fat, double hot, double tone) noexcept
+CorrectionCoefficients OverdriveEngine::designFor (const CircuitPositions& p) noexcept
 {
-    const auto sections = designer.solve (correctionElementsFor (gain, fat, hot, tone));
+    const auto sections = designer.solve (correctionElementsFor (p.gain, p.fat, p.hot, p.tone));
     return CorrectionCoefficients::fromSections (sections, designer.prewarp);
 }
 
@@ -366,8 +344,7 @@ void OverdriveEngine::resetCorrection() noexcept
     updateCountdown = 0;
     designer.warm = false;
 
-    correctionActive = designFor (smoothedGain.getTargetValue(), smoothedFat.getTargetValue(),
-                                  smoothedHot.getTargetValue(), smoothedTone.getTargetValue());
+    correctionActive = designFor (circuitControls.targets());
     correctionFrom = correctionTo = correctionActive;
 }
 
@@ -393,15 +370,14 @@ void OverdriveEngine::checkCorrectionRedesign (int factor) noexcept
     if (updateCountdown > 0 && --updateCountdown != 0)
         return;
 
-    if (! (smoothedGain.isMoving() || smoothedFat.isMoving() || smoothedHot.isMoving() || smoothedTone.isMoving()))
+    if (! circuitControls.isMoving())
         return;
 
     // Design for where the controls will be when this crossfade ends.
     const int n = updateInterval * factor;
 
     correctionFrom = correctionActive;
-    correctionTo = designFor (smoothedGain.valueAhead (n), smoothedFat.valueAhead (n),
-                              smoothedHot.valueAhead (n), smoothedTone.valueAhead (n));
+    correctionTo = designFor (circuitControls.ahead (n));
     crossfadeLength = n;
     crossfadePos = 0;
     updateCountdown = updateInterval;

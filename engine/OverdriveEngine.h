@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CircuitControls.h"
 #include "CorrectionDesigner.h"
 #include "CorrectionFilter.h"
 #include "Lanes2.h"
@@ -37,6 +38,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept;
 
     void applyCircuitSettings (double gain, double fat, double hot, double tone) noexcept;
+    void applyCircuitSettings (const CircuitPositions& p) noexcept { applyCircuitSettings (p.gain, p.fat, p.hot, p.tone); }
     void resetCorrection() noexcept;
 
     // Read access for the processor, the tests and the benchmarks.
@@ -50,7 +52,7 @@ public:
     const CorrectionDesigner& getDesigner() const noexcept     { return designer; }
     const ODCircuitT<Lanes2>& getCircuit() const noexcept      { return circuit; }
     const LinearRamp<double>& getFadeIn() const noexcept       { return fadeIn; }
-    const LinearRamp<double>& getGainRamp() const noexcept     { return smoothedGain; }
+    const LinearRamp<double>& getGainRamp() const noexcept     { return circuitControls.gain(); }
     const LinearRamp<double>& getVolumeRamp() const noexcept   { return smoothedVolume; }
     const LinearRamp<double>& getInputTrimRamp() const noexcept { return smoothedInputDb; }
     bool isSettled() const noexcept                             { return settled; }
@@ -74,7 +76,7 @@ private:
     void checkCorrectionRedesign (int factor) noexcept;
     void prepareCorrection();
     void setBilinearConstant (double osRate) noexcept;
-    CorrectionCoefficients designFor (double gain, double fat, double hot, double tone) noexcept;
+    CorrectionCoefficients designFor (const CircuitPositions& positions) noexcept;
 
     double sampleRate = 48000.0;
     int maxBlock = 512;
@@ -93,7 +95,8 @@ private:
     int updateInterval = 32;
     int updateCountdown = 0;
 
-    LinearRamp<double> smoothedGain, smoothedFat, smoothedHot, smoothedTone, smoothedVolume;
+    CircuitControls circuitControls;    // Gain, Body, Push, Tone
+    LinearRamp<double> smoothedVolume;
     double volumeGain = 1.0;
     LinearRamp<double> smoothedInputDb, smoothedOutputDb;
     double inputGain = 1.0, outputGain = 1.0;

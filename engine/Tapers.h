@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CircuitParts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -44,11 +46,6 @@ inline constexpr Table<5> kVolume {
     { 0.0, 0.21282877610003909, 0.5081261826992249, 0.7999812982279824, 0.9999339286181215 }
 };
 
-// Fixed part values, ohms.
-inline constexpr double kGainFixed = 4804.892398622793;   // fixed resistor in series with the Gain pot
-inline constexpr double kToneTrack = 11816.202418223651;  // whole track of the tone pot
-inline constexpr double kVolumePot = 119999.9999635328;   // whole track of the Volume pot
-
 // Reciprocal of the engine's fixed input scale (7.167584718268813), folded into the Volume law
 // so that the overall level through the pedal matches the hardware.
 inline constexpr double kInputScaleReciprocal = 0.13951701156055957;
@@ -84,7 +81,7 @@ constexpr double lookup (const Table<N>& table, double p) noexcept
 // Gain pot plus its fixed series resistor, ohms.
 inline double gainResistance (double gain) noexcept
 {
-    return std::max (0.0, lookup (kGain, gain)) + kGainFixed;
+    return std::max (0.0, lookup (kGain, gain)) + Parts::kGainFixed;
 }
 
 // Body resistor, ohms; kept above zero so the network never shorts.
@@ -113,7 +110,7 @@ inline ToneLegs toneLegs (double tone) noexcept
     double f = lookup (kTone, tone);
     f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
 
-    return { std::max (1.0, f * kToneTrack), std::max (1.0, (1.0 - f) * kToneTrack) };
+    return { std::max (1.0, f * Parts::kToneTrack), std::max (1.0, (1.0 - f) * Parts::kToneTrack) };
 }
 
 // Output factor of the Volume pot as a divider (never exactly 0), including the
@@ -121,8 +118,8 @@ inline ToneLegs toneLegs (double tone) noexcept
 inline double volumeFactor (double volume) noexcept
 {
     const double l = lookup (kVolume, volume);
-    const double a = std::max (1.0, l * kVolumePot);
-    const double b = std::max (1.0, (1.0 - l) * kVolumePot);
+    const double a = std::max (1.0, l * Parts::kVolumePot);
+    const double b = std::max (1.0, (1.0 - l) * Parts::kVolumePot);
     return a / (b + a) * kInputScaleReciprocal;
 }
 

@@ -25,15 +25,15 @@ KorvaneODProcessor::KorvaneODProcessor()
       valueTreeState (*this, nullptr, "Parameters", createParameterLayout()),
       presetManager (valueTreeState)
 {
-    rawGain = valueTreeState.getRawParameterValue (ids::kGain);
-    rawFat = valueTreeState.getRawParameterValue (ids::kFat);
-    rawHot = valueTreeState.getRawParameterValue (ids::kHot);
-    rawTone = valueTreeState.getRawParameterValue (ids::kTone);
-    rawVolume = valueTreeState.getRawParameterValue (ids::kVolume);
-    rawOversampling = valueTreeState.getRawParameterValue (ids::kOversampling);
-    rawInput = valueTreeState.getRawParameterValue (ids::kInput);
-    rawOutput = valueTreeState.getRawParameterValue (ids::kOutput);
-    rawBypass = valueTreeState.getRawParameterValue (ids::kBypass);
+    rawGain = RawParameter (valueTreeState, ids::kGain);
+    rawFat = RawParameter (valueTreeState, ids::kFat);
+    rawHot = RawParameter (valueTreeState, ids::kHot);
+    rawTone = RawParameter (valueTreeState, ids::kTone);
+    rawVolume = RawParameter (valueTreeState, ids::kVolume);
+    rawOversampling = RawParameter (valueTreeState, ids::kOversampling);
+    rawInput = RawParameter (valueTreeState, ids::kInput);
+    rawOutput = RawParameter (valueTreeState, ids::kOutput);
+    rawBypass = RawParameter (valueTreeState, ids::kBypass);
     bypassParameter = valueTreeState.getParameter (ids::kBypass);
 }
 
@@ -129,6 +129,26 @@ bool KorvaneODProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 }
 
 //==============================================================================
+KorvaneODProcessor::RawParameter::RawParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+    : value (tree.getRawParameterValue (id))
+{
+    const auto* parameter = tree.getParameter (id);
+    const auto& range = parameter->getNormalisableRange();
+    low = range.start;
+    high = range.end;
+    lastFinite = parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
+float KorvaneODProcessor::RawParameter::read() noexcept
+{
+    const float v = value->load();
+
+    if (std::isfinite (v))
+        lastFinite = juce::jlimit (low, high, v);
+
+    return lastFinite;
+}
+
 int KorvaneODProcessor::channelsToProcess() const noexcept
 {
     const int numIn = getTotalNumInputChannels();
@@ -140,22 +160,21 @@ int KorvaneODProcessor::channelsToProcess() const noexcept
     return numOut;
 }
 
-float KorvaneODProcessor::wetTarget() const noexcept
+float KorvaneODProcessor::wetTarget() noexcept
 {
-    // Anything but a clear "off" (a NaN included) counts as bypassed.
-    return rawBypass->load() < 0.5f ? 1.0f : 0.0f;
+    return rawBypass.read() < 0.5f ? 1.0f : 0.0f;
 }
 
 void KorvaneODProcessor::pushTargetsToEngine() noexcept
 {
-    engine.setTargets (rawGain->load(), rawFat->load(), rawHot->load(), rawTone->load(), rawVolume->load());
-    engine.setTrimTargets (rawInput->load(), rawOutput->load());
+    engine.setTargets (rawGain.read(), rawFat.read(), rawHot.read(), rawTone.read(), rawVolume.read());
+    engine.setTrimTargets (rawInput.read(), rawOutput.read());
 }
 
 void KorvaneODProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const int numChannels = std::max ({ 1, getTotalNumInputChannels(), getTotalNumOutputChannels() });
-    const int index = (int) rawOversampling->load();
+    const int index = (int) rawOversampling.read();
 
     engine.prepare (sampleRate, samplesPerBlock, index);
     pushTargetsToEngine();
@@ -202,7 +221,7 @@ void KorvaneODProcessor::clearProcessingState()
 
 void KorvaneODProcessor::applyOversamplingChange() noexcept
 {
-    const int index = juce::jlimit (0, 2, (int) rawOversampling->load());
+    const int index = (int) rawOversampling.read();
 
     if (index == engine.getOversamplingIndex())
         return;

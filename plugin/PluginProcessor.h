@@ -11,9 +11,9 @@
 /** The audio processor the host talks to: two buses, nine parameters, the engine, the
     latency-matched dry path, the plug-in state and the preset store.
 
-    The render thread reads the parameters only through the raw-value pointers, which are looked
-    up once here; the only atomic of our own is the pending latency that the render thread hands
-    to the message thread after an oversampling change.
+    The render thread reads the parameters only through their raw values, which are looked up once
+    here and sanitised as they are read; the only atomic of our own is the pending latency that the
+    render thread hands to the message thread after an oversampling change.
 */
 class KorvaneODProcessor : public juce::AudioProcessor,
                            private juce::AsyncUpdater
@@ -67,7 +67,7 @@ private:
     void clearProcessingState();
     void prepareDry (juce::AudioBuffer<float>& view, int numSamples);
     int channelsToProcess() const noexcept;
-    float wetTarget() const noexcept;
+    float wetTarget() noexcept;
     void pushTargetsToEngine() noexcept;
     void applyOversamplingChange() noexcept;
     void copyDry (juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept;
@@ -81,15 +81,27 @@ private:
     KorvaneOD::DryDelay dryDelay;
     std::atomic<int> pendingLatency { 0 };
 
-    std::atomic<float>* rawGain = nullptr;
-    std::atomic<float>* rawFat = nullptr;
-    std::atomic<float>* rawHot = nullptr;
-    std::atomic<float>* rawTone = nullptr;
-    std::atomic<float>* rawVolume = nullptr;
-    std::atomic<float>* rawOversampling = nullptr;
-    std::atomic<float>* rawInput = nullptr;
-    std::atomic<float>* rawOutput = nullptr;
-    std::atomic<float>* rawBypass = nullptr;
+    /** One parameter's raw value as the processor reads it. Hosts can leave NaN there (the
+        framework's range conversion passes it through), and anything written there directly can be
+        infinite or out of range; what read() returns is always in the parameter's range: a value
+        that is not finite counts as the last finite one (the default until one has come), any other
+        is limited to the range. One atomic load and a few compares: no lock, no allocation. The
+        render thread and the preparing calls read it, never at the same time. */
+    class RawParameter
+    {
+    public:
+        RawParameter() = default;
+        RawParameter (juce::AudioProcessorValueTreeState& tree, const char* id);
+
+        float read() noexcept;
+
+    private:
+        const std::atomic<float>* value = nullptr;
+        float low = 0.0f, high = 0.0f;
+        float lastFinite = 0.0f;
+    };
+
+    RawParameter rawGain, rawFat, rawHot, rawTone, rawVolume, rawOversampling, rawInput, rawOutput, rawBypass;
     juce::RangedAudioParameter* bypassParameter = nullptr;
 
     juce::AudioBuffer<float> dryScratch;

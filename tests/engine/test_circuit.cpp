@@ -3,6 +3,7 @@
 #include "wdf/WaveDigital.h"
 
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -225,8 +226,8 @@ TEST_F (SmallTree, ADeferredElementKeepsItsOldPortResistanceUntilReleased)
 
 namespace
 {
-    constexpr double kVolumePot = ODCircuit::kVolumePot;
-    constexpr double kToneTrack = 11816.202418223651;
+    constexpr double kVolumePot = Parts::kVolumePot;
+    constexpr double kToneTrack = Parts::kToneTrack;
 
     /** Part values of the variable elements, as the tapers produce them. */
     struct Settings
@@ -268,8 +269,7 @@ namespace
         frequencies in the two lanes. */
     Lanes2 loudSample (int n, double fs)
     {
-        const double twoPi = 2.0 * 3.141592653589793;
-        return { 7.17 * std::sin (twoPi * 220.0 * n / fs), 7.17 * std::sin (twoPi * 1370.0 * n / fs + 0.3) };
+        return { 7.17 * test::sine (220.0, n, fs), 7.17 * test::sine (1370.0, n, fs, 0.3) };
     }
 
     using cplx = std::complex<double>;
@@ -282,9 +282,9 @@ namespace
         their conductance at 0 V. */
     cplx smallSignalResponse (const Settings& s, double f, double fs, double diodeConductance)
     {
-        using C = ODCircuit;
+        namespace C = Parts;
         const cplx j (0.0, 1.0);
-        const double w = 2.0 * fs * std::tan (3.141592653589793 * f / fs);
+        const double w = 2.0 * fs * std::tan (test::kPi * f / fs);
         const auto cap = [&] (double farads) { return 1.0 / (j * w * farads); };
 
         const cplx zGain = parallelOf (C::kR1 + parallelOf (cap (C::kC1), s.body + cap (C::kC2)),
@@ -319,7 +319,7 @@ TEST_F (CircuitTest, PortResistancesFollowTheSampleRate)
         circuit.prepare (rate);
         EXPECT_EQ (circuit.getClipper().portResistance(), circuit.feedbackResistance()[0]);
         EXPECT_DOUBLE_EQ (circuit.feedbackResistance()[0],
-                          1.0 / (1.0 / ODCircuit::kInitialGain + 2.0 * ODCircuit::kCf * rate));
+                          1.0 / (1.0 / ODCircuit::kInitialGain + 2.0 * Parts::kCf * rate));
     }
 }
 
@@ -430,7 +430,6 @@ TEST_F (CircuitTest, SmallSignalResponseMatchesTheAnalogueNetwork)
         { "mid knobs, 192 kHz", kMidSettings,  192000.0, 2e-5 },
     };
 
-    const double pi = 3.141592653589793;
     const double amplitude = 1e-3;
 
     for (const auto& row : rows)
@@ -443,7 +442,7 @@ TEST_F (CircuitTest, SmallSignalResponseMatchesTheAnalogueNetwork)
             circuit.prepare (row.fs);
             apply (circuit, row.settings);
 
-            const double w = 2.0 * pi * f / row.fs;
+            const double w = test::kTwoPi * f / row.fs;
             const int settle = (int) (2.5 * row.fs);
             const int cycles = (int) (0.1 * f);
             const int length = (int) std::lround (cycles * row.fs / f);
@@ -476,11 +475,10 @@ TEST_F (CircuitTest, LoudInputIsClippedAsymmetricallyAndStaysBounded)
     // A sine at the engine's full-scale input level: the diodes limit the stage's swing to a
     // few volts, and the two strings make the positive and negative peaks differ.
     double maxOut = 0.0, minOut = 0.0;
-    const double pi = 3.141592653589793;
 
     for (int n = 0; n < 192000; ++n)
     {
-        const double y = circuit.processSample (Lanes2 (7.17 * std::sin (2.0 * pi * 200.0 * n / 192000.0)))[0];
+        const double y = circuit.processSample (Lanes2 (7.17 * test::sine (200.0, n, 192000.0)))[0];
         ASSERT_TRUE (std::isfinite (y));
 
         if (n > 96000)
@@ -545,7 +543,7 @@ TEST_F (CircuitTest, GainResistorChangeReachesTheDiodePair)
     EXPECT_EQ (circuit.clipperRecomputeCount(), before + 1);
     EXPECT_EQ (circuit.getClipper().portResistance(), circuit.feedbackResistance()[0]);
     EXPECT_DOUBLE_EQ (circuit.feedbackResistance()[0],
-                      1.0 / (1.0 / (50561.001422056856 + 4804.892398622793) + 2.0 * ODCircuit::kCf * 192000.0));
+                      1.0 / (1.0 / (50561.001422056856 + 4804.892398622793) + 2.0 * Parts::kCf * 192000.0));
 }
 
 TEST_F (CircuitTest, DeferredGroupsRecomputeTheirAdaptorOnceOnRelease)

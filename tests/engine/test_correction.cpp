@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "CorrectionDesigner.h"
 #include "CorrectionFilter.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ using KorvaneOD::CorrectionElements;
 using KorvaneOD::CorrectionLaneState;
 using KorvaneOD::CorrectionSections;
 using Complex = std::complex<double>;
+using KorvaneOD::test::kPi;
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -1,19 +1,21 @@
 #include "AllocationCounter.h"
 #include "OverdriveEngine.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using KorvaneOD::OverdriveEngine;
+using KorvaneOD::test::kTwoPi;
+using KorvaneOD::test::sine;
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
     /** An engine prepared at the given rate with the default knob positions. */
     std::unique_ptr<OverdriveEngine> makeEngine (double sampleRate, int blockSize, int index)
     {
@@ -29,7 +31,7 @@ namespace
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * kPi * frequency * (startSample + i) / sampleRate));
+                buffer.setSample (c, i, amplitude * (float) sine (frequency, startSample + i, sampleRate));
     }
 
     /** Magnitude of one frequency over [start, end) of a channel (a single-bin DFT). */
@@ -40,7 +42,7 @@ namespace
 
         for (int i = start; i < end; ++i)
         {
-            const double phase = 2.0 * kPi * frequency * i / sampleRate;
+            const double phase = kTwoPi * frequency * i / sampleRate;
             re += buffer.getSample (channel, i) * std::cos (phase);
             im += buffer.getSample (channel, i) * std::sin (phase);
         }
@@ -88,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P (Rates, EngineRampLengths, ::testing::Values (
     RampLengthCase { 48000.0, 2, 7680, 2400, 240 },
     RampLengthCase { 44100.0, 0, 1764, 2205, 220 },
     RampLengthCase { 44100.0, 1, 3528, 2205, 220 },
-    RampLengthCase { 44100.0, 2, 7056, 2205, 220 }));
+    RampLengthCase { 44100.0, 2, 7056, 2205, 220 }),
+    [] (const ::testing::TestParamInfo<RampLengthCase>& rampCase)
+    {
+        return std::to_string ((int) rampCase.param.sampleRate) + "Hz_" + std::to_string (2 << rampCase.param.index) + "x";
+    });
 
 TEST (Engine, FadeInRisesAsKOver240AndStopsAtExactlyOne)
 {

@@ -1,6 +1,7 @@
 // The diode solve's own e^x - 1 (diode::detail::expMinusOne) against an extended-precision
 // reference, over the ranges the solve feeds it and a little beyond.
 
+#include "CaseNames.h"
 #include "DiodeStringPair.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace
 
     struct Range
     {
+        const char* what;
         double lo, hi;
     };
 }
@@ -32,7 +34,7 @@ class ExpMinusOneRange : public ::testing::TestWithParam<Range> {};
 
 TEST_P (ExpMinusOneRange, StaysWithinTwoUlpOfTheExactValue)
 {
-    const auto [lo, hi] = GetParam();
+    const auto [what, lo, hi] = GetParam();
     constexpr int steps = 20000;
     double worst = 0.0, worstAt = 0.0;
 
@@ -53,9 +55,14 @@ TEST_P (ExpMinusOneRange, StaysWithinTwoUlpOfTheExactValue)
 }
 
 INSTANTIATE_TEST_SUITE_P (SolveArguments, ExpMinusOneRange,
-                          ::testing::Values (Range { -60.0, -1.0 }, Range { -1.0, -1e-3 }, Range { -1e-3, 1e-3 },
-                                             Range { 1e-3, 1.0 }, Range { 1.0, 60.0 }, Range { 60.0, 700.0 },
-                                             Range { -700.0, -60.0 }));
+                          ::testing::Values (Range { "from minus 60 to minus 1", -60.0, -1.0 },
+                                             Range { "from minus 1 to minus one thousandth", -1.0, -1e-3 },
+                                             Range { "within one thousandth of 0", -1e-3, 1e-3 },
+                                             Range { "from one thousandth to 1", 1e-3, 1.0 },
+                                             Range { "from 1 to 60", 1.0, 60.0 },
+                                             Range { "from 60 to 700", 60.0, 700.0 },
+                                             Range { "from minus 700 to minus 60", -700.0, -60.0 }),
+                          KorvaneOD::test::NamedByWhat {});
 
 TEST (ExpMinusOne, ReductionBoundariesAndSpecialValues)
 {

@@ -7,6 +7,7 @@
 // and commit the files under tests/engine/golden/.
 
 #include "OverdriveEngine.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 using KorvaneOD::OverdriveEngine;
+using KorvaneOD::test::pluck;
 
 namespace
 {
@@ -28,7 +30,6 @@ namespace
     constexpr int kPrepareBlock = 256;  // the engine's chunk size
     constexpr int kHostBlock = 384;     // longer than a chunk: process() must split it
     constexpr float kTolerance = 1.0e-6f;
-    constexpr double kTwoPi = 6.283185307179586;
 
     constexpr char kMagic[4] = { 'K', 'O', 'G', 'F' };
 
@@ -37,21 +38,6 @@ namespace
         char magic[4];
         std::int32_t sampleRate, numChannels, numSamples, factor;
     };
-
-    /** A plucked string: partials of a fundamental, higher ones quieter and decaying faster. */
-    double pluck (double t, double start, double f0, double level)
-    {
-        if (t < start)
-            return 0.0;
-
-        const double u = t - start;
-        double s = 0.0;
-
-        for (int k = 1; k <= 6; ++k)
-            s += std::sin (kTwoPi * f0 * k * u + 0.3 * k) * std::exp (-u * 3.0 * k) / k;
-
-        return level * s;
-    }
 
     /** Guitar-like material, different in each channel: a low note, a sudden drop in level
         (a muted passage) and a new note on channel 0; a two-note chord coming in a little later on

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "LinearRamp.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RampRetarget, ::testing::Values (
     RetargetCase { "within relative epsilon", 1000.0, 1000.0 * (1.0 + 1.0e-16), false },
     RetargetCase { "a clearly different value", 0.5, 0.75, true },
     RetargetCase { "two epsilons away", 1.0, 1.0 + 4.0 * std::numeric_limits<double>::epsilon(), true },
-    RetargetCase { "back to the start", 1.0, 0.0, true }));
+    RetargetCase { "back to the start", 1.0, 0.0, true }),
+    KorvaneOD::test::NamedByWhat {});
 
 TEST (LinearRamp, DifferencesBelowTheSmallestNormalAreNoChange)
 {

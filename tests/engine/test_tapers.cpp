@@ -163,7 +163,7 @@ TEST (Tapers, GainAndBodyResistanceAtTheEnds)
     EXPECT_EQ (T::bodyResistance (1.0), 0.9466174166135102);
     EXPECT_EQ (T::bodyResistance (kNaN), 22015.779375723603);
 
-    EXPECT_EQ (T::kGainFixed, 4804.892398622793);
+    EXPECT_EQ (KorvaneOD::Parts::kGainFixed, 4804.892398622793);
 }
 
 TEST (Tapers, PushLawEndsAndIntermediatePoints)
@@ -198,7 +198,7 @@ TEST (Tapers, PushLawEndsAndIntermediatePoints)
 TEST (Tapers, ToneLegs)
 {
     constexpr double track = 11816.202418223651;
-    EXPECT_EQ (T::kToneTrack, track);
+    EXPECT_EQ (KorvaneOD::Parts::kToneTrack, track);
 
     {
         SCOPED_TRACE ("tone 0.5");
@@ -230,7 +230,7 @@ TEST (Tapers, VolumeFactor)
 {
     constexpr double pot = 119999.9999635328;
     constexpr double reciprocalScale = 0.13951701156055957;
-    EXPECT_EQ (T::kVolumePot, pot);
+    EXPECT_EQ (KorvaneOD::Parts::kVolumePot, pot);
     EXPECT_EQ (T::kInputScaleReciprocal, reciprocalScale);
 
     // Not silence at 0: the wiper leg is held at 1 ohm.

@@ -1,4 +1,5 @@
 #include "HostTestSupport.h"
+#include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -78,7 +79,7 @@ juce::AudioBuffer<float> testSignal (int numFrames)
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < numFrames; ++i)
-            audio.setSample (c, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / kRate) + noise (random));
+            audio.setSample (c, i, 0.3f * (float) test::sine (220.0 + 110.0 * c, i, kRate) + noise (random));
 
     return audio;
 }

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
     /** A processor with a chosen layout, prepared like a host would, and a few conveniences. */
     struct Rig
     {
@@ -58,7 +57,7 @@ namespace
         juce::AudioBuffer<float> b (channels, n);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                b.setSample (c, i, amplitude * (float) std::sin (2.0 * kPi * frequency * i / sampleRate + c));
+                b.setSample (c, i, amplitude * (float) KorvaneOD::test::sine (frequency, i, sampleRate, c));
         return b;
     }
 

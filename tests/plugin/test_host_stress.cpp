@@ -8,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "MessagePump.h"
 #include "PluginProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ public:
         switch (kind)
         {
             case Kind::noise:    return amplitude * unit (noise);
-            case Kind::sine:     return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * phase);
+            case Kind::sine:     return amplitude * (float) std::sin (KorvaneOD::test::kTwoPi * phase);
             case Kind::square:   return phase < 0.5 ? 1.0f : -1.0f;
             case Kind::clicks:   return position % period == 0 ? (position / period % 2 == 0 ? 1.0f : -1.0f) : 0.0f;
             case Kind::dcSteps:  return (position / (period * 16)) % 2 == 0 ? amplitude : -amplitude;

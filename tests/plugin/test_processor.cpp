@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P (Layouts, LayoutTest, ::testing::Values (
     LayoutCase { "two discrete channels out", juce::AudioChannelSet::stereo(), true, juce::AudioChannelSet::discreteChannels (2), false },
     LayoutCase { "LCR out", juce::AudioChannelSet::mono(), true, juce::AudioChannelSet::createLCR(), false },
     LayoutCase { "quadraphonic", juce::AudioChannelSet::quadraphonic(), true, juce::AudioChannelSet::quadraphonic(), false },
-    LayoutCase { "LCR in, stereo out", juce::AudioChannelSet::createLCR(), true, juce::AudioChannelSet::stereo(), false }));
+    LayoutCase { "LCR in, stereo out", juce::AudioChannelSet::createLCR(), true, juce::AudioChannelSet::stereo(), false }),
+    KorvaneOD::test::NamedByWhat {});
 
 TEST (Processor, FactoryMakesIndependentInstances)
 {

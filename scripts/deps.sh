@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     jalv jackd2
+    fonts-inter
 )
 
 missing=()

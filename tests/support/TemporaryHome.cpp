@@ -25,8 +25,10 @@ TemporaryHome::TemporaryHome()
 {
     remember ("HOME");
     remember ("XDG_CONFIG_HOME");
+    remember ("XDG_DATA_HOME");
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
 }
 
 TemporaryHome::~TemporaryHome()

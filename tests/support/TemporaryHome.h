@@ -13,7 +13,8 @@ namespace KorvaneOD::test
 /** Points HOME at a new empty folder for its lifetime, so that preset stores read and write there
     and never in the real user's folder. (The framework resolves the application-data folder on
     Linux as ~/.config through HOME; XDG_CONFIG_HOME is set as well so that nothing looks at the
-    real one either way.) The folder is created atomically, since test processes run in parallel. */
+    real one either way, and XDG_DATA_HOME so that no installed resources bundle of the user's is
+    found.) The folder is created atomically, since test processes run in parallel. */
 class TemporaryHome
 {
 public:

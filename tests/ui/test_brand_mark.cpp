@@ -1,0 +1,158 @@
+#include "ResourceTree.h"
+
+#include "ui/resources/BrandMark.h"
+#include "ui/resources/FontAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace
+{
+
+using namespace KorvaneOD::ui;
+using KorvaneOD::test::makeFolder;
+using KorvaneOD::test::TemporaryFolder;
+using KorvaneOD::test::writeFile;
+
+/** A white mark of the lockup's proportions: two rectangles (paths only). */
+std::string svg (const std::string& size, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" " + size + ">\n" + body + "\n</svg>\n";
+}
+
+const std::string kMarkBody = "<path fill=\"#ffffff\" d=\"M0 0H64V64H0Z\"/>"
+                              "<path fill=\"#ffffff\" d=\"M80 16H374.338V48H80Z\"/>";
+
+class Brand : public ::testing::Test
+{
+protected:
+    juce::File brandFile (const char* name) const   { return tree.folder().getChildFile ("brand").getChildFile (name); }
+    juce::File lockupFile() const                   { return brandFile ("harrowick-lockup-white.svg"); }
+    juce::File wordmarkFile() const                 { return brandFile ("harrowick-wordmark-white.svg"); }
+
+    TemporaryFolder tree;
+};
+
+TEST_F (Brand, ReadsBothMarksAtTheirOwnSize)
+{
+    writeFile (lockupFile(), svg ("width=\"374.338\" height=\"64\" viewBox=\"0 0 374.338 64\"", kMarkBody));
+    writeFile (wordmarkFile(), svg ("width=\"586.78\" height=\"68\" viewBox=\"0 0 293.39 34\" preserveAspectRatio=\"xMidYMid meet\"",
+                                    "<path fill=\"#fff\" d=\"M0 0H293.39V34H0Z\"/>"));
+
+    const BrandMark marks (tree.folder());
+    ASSERT_NE (marks.lockup, nullptr);
+    ASSERT_NE (marks.wordmark, nullptr);
+
+    const auto lockup = drawableBoundsUntransformed (*marks.lockup);
+    EXPECT_NEAR (lockup.getX(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (lockup.getY(), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (lockup.getWidth(), 374.338f, 1.0e-3f);
+    EXPECT_NEAR (lockup.getHeight(), 64.0f, 1.0e-3f);
+
+    // The viewBox maps the drawing onto its width and height (JUCE 7 does so only when
+    // preserveAspectRatio is given; without it the drawing stays in viewBox units).
+    const auto wordmark = drawableBoundsUntransformed (*marks.wordmark);
+    EXPECT_NEAR (wordmark.getWidth(), 586.78f, 1.0e-3f);
+    EXPECT_NEAR (wordmark.getHeight(), 68.0f, 1.0e-3f);
+    EXPECT_NEAR (wordmark.getWidth() / wordmark.getHeight(), 293.39f / 34.0f, 1.0e-4f);
+}
+
+TEST_F (Brand, MissingMarksAreEmpty)
+{
+    writeFile (wordmarkFile(), svg ("viewBox=\"0 0 293.39 34\"", kMarkBody));
+    makeFolder (lockupFile());
+
+    const BrandMark marks (tree.folder());
+    EXPECT_EQ (marks.lockup, nullptr);
+    EXPECT_NE (marks.wordmark, nullptr);
+
+    const BrandMark none { juce::File() };
+    EXPECT_EQ (none.lockup, nullptr);
+    EXPECT_EQ (none.wordmark, nullptr);
+}
+
+//==============================================================================
+struct Hostile
+{
+    const char* name;
+    std::string content;
+    bool shown = false;   // a drawing survives
+};
+
+std::ostream& operator<< (std::ostream& out, const Hostile& h)   { return out << h.name; }
+
+std::string deeplyNested (int depth)
+{
+    std::string body;
+
+    for (int i = 0; i < depth; ++i)
+        body += "<g>";
+
+    body += kMarkBody;
+
+    for (int i = 0; i < depth; ++i)
+        body += "</g>";
+
+    return svg ("viewBox=\"0 0 374.338 64\"", body);
+}
+
+std::string manyPaths (size_t bytes)
+{
+    std::string body;
+
+    while (body.size() < bytes)
+        body += "<path fill=\"#fff\" d=\"M0 0H64V64H0Z\"/>\n";
+
+    return svg ("viewBox=\"0 0 374.338 64\"", body);
+}
+
+class HostileBrand : public Brand, public ::testing::WithParamInterface<Hostile> {};
+
+TEST_P (HostileBrand, IsReadSafelyAndLeavesTheOtherMarkAlone)
+{
+    writeFile (lockupFile(), GetParam().content);
+    writeFile (wordmarkFile(), svg ("viewBox=\"0 0 293.39 34\"", kMarkBody));
+
+    const BrandMark marks (tree.folder());
+    EXPECT_EQ (marks.lockup != nullptr, GetParam().shown);
+    EXPECT_NE (marks.wordmark, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, HostileBrand,
+    ::testing::Values (
+        Hostile { "Empty", "" },
+        Hostile { "PlainText", "Harrowick Korvane OD" },
+        Hostile { "XmlThatIsNoSvg", "<html><body>mark</body></html>" },
+        Hostile { "CutOff", svg ("viewBox=\"0 0 374.338 64\"", kMarkBody).substr (0, 120) },
+        Hostile { "NoShapes", svg ("viewBox=\"0 0 374.338 64\"", "<g/>") },
+        Hostile { "NestedAsDeepAsAllowed", deeplyNested (31), true },
+        Hostile { "NestedDeeperThanAnyMark", deeplyNested (32) },
+        Hostile { "NestedDownTheStack", deeplyNested (300000) },
+        Hostile { "EntityExpansion",
+                  "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                  "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&d;\">]><svg xmlns=\"http://www.w3.org/2000/svg\">"
+                  "<text>&c;&d;</text></svg>" },
+        Hostile { "UseOfItself",
+                  svg ("viewBox=\"0 0 10 10\"", "<use id=\"u\" xlink:href=\"#u\"/>" + kMarkBody) },
+        Hostile { "GradientLinkedToItself",
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" href=\"#g\"/><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "ClipPathClippedByItself",
+                  svg ("viewBox=\"0 0 10 10\"", "<clipPath id=\"c\"><path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/></clipPath>"
+                                                "<path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "ImageFromAFile", svg ("viewBox=\"0 0 10 10\"", "<image xlink:href=\"/etc/passwd\" width=\"9\" height=\"9\"/>") },
+        Hostile { "CoordinatesBeyondFloat", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0H1e39V1e39Z\"/>") },
+        Hostile { "CoordinatesFarOutside", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0H1e9V64Z\"/>") },
+        Hostile { "TransformBeyondFloat",
+                  svg ("viewBox=\"0 0 10 10\"", "<path transform=\"matrix(1e30 0 0 1e30 0 0)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "ViewBoxScaledBeyondFloat",
+                  svg ("width=\"1e30\" height=\"1e30\" viewBox=\"0 0 1e-30 1e-30\" preserveAspectRatio=\"xMidYMid\"", kMarkBody) },
+        Hostile { "BrokenUtf8IsReplaced", svg ("viewBox=\"0 0 10 10\"", "<!-- \xf0\x9f -->" + kMarkBody + "\xc3"), true },
+        Hostile { "Utf16", std::string ("\xff\xfe<\0s\0v\0g\0/\0>\0", 14) },
+        Hostile { "LargerThanAnyMark", manyPaths (1100 * 1024) }),
+    KorvaneOD::test::CaseName());
+
+} // namespace

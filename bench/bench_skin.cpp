@@ -4,7 +4,7 @@
 // 1 and 2, in both layouts. The images and knob frames are cached after the first repaint, as
 // they are while a window is open, so this is the painting alone.
 //
-// Counter: frame_share, the repaint's time as a share of one 60 Hz frame (16.7 ms).
+// Counter: repaints_per_frame, how many such repaints fit in one 60 Hz frame (16.7 ms).
 
 #include "tests/support/PanelScene.h"
 
@@ -40,8 +40,8 @@ void BM_PanelRepaint (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["frame_share"] = benchmark::Counter (kFrameSeconds * (double) state.iterations(),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["repaints_per_frame"] = benchmark::Counter (kFrameSeconds * (double) state.iterations(),
+                                                               benchmark::Counter::kIsRate);
     state.SetLabel (std::to_string (image.getWidth()) + "x" + std::to_string (image.getHeight()) + " px, image set "
                     + std::to_string (skin.currentImageSet()));
 }

@@ -116,7 +116,9 @@ inline void paintPanelScene (ui::NavySkin& skin, juce::Graphics& g, const PanelS
         field.setText ("Edge of Breakup", false);
         {
             juce::Graphics::ScopedSaveState fieldState (g);
+            // As its parent would: the field fills its whole clip with its background.
             g.addTransform (juce::AffineTransform::translation (20, 70));
+            g.reduceClipRegion (field.getLocalBounds());
             field.paintEntireComponent (g, false);
         }
 

@@ -1,5 +1,7 @@
 #include "ui/skin/SkinLayout.h"
 
+#include "ui/skin/ArtworkTables.h"
+
 #include <cmath>
 #include <limits>
 
@@ -40,7 +42,9 @@ namespace
 
 juce::Point<float> designSize (Kind kind)
 {
-    return kind == Kind::wide ? juce::Point<float> { 900.0f, 560.0f } : juce::Point<float> { 540.0f, 760.0f };
+    // The artwork's placement in each layout carries the layout's size.
+    const auto& at = kind == Kind::wide ? art::kWidePlacement : art::kTallPlacement;
+    return { (float) at.width, (float) at.height };
 }
 
 PartBoxes partBoxes (Kind kind, const InkWidths& ink)

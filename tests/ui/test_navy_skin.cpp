@@ -5,6 +5,7 @@
 
 #include "ui/skin/ArtworkPlacement.h"
 #include "ui/skin/NavySkin.h"
+#include "ui/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -251,8 +252,7 @@ class ImageSetChoice : public ::testing::TestWithParam<SetCase>
 TEST_P (ImageSetChoice, TakesTheFirstSetDenseEnough)
 {
     const auto& c = GetParam();
-    const auto& at = c.kind == Kind::tall ? art::kTallPlacement : art::kWidePlacement;
-    EXPECT_EQ (art::imageSetFor (c.pixelScale, at.scale), c.set);
+    EXPECT_EQ (art::imageSetFor (c.pixelScale, layout::placementOf (c.kind).scale), c.set);
 }
 
 INSTANTIATE_TEST_SUITE_P (NavySkin, ImageSetChoice,

@@ -16,9 +16,9 @@ namespace
     const char* const kNotices[] = {
         "Copyright \xc2\xa9 2026 Harrowick Audio. All rights reserved.",
 
-        "Korvane OD is licensed to you, not sold. You may install it on computers you use and "
-        "use it in any work, paid or unpaid. You may not sell, rent or share copies of it, or "
-        "take it apart, except where the law allows.",
+        "Korvane OD is licensed to you, not sold. You may install it on the computers you make "
+        "music on and use it in any project, paid or unpaid. You may not sell, rent or pass on "
+        "copies, or reverse-engineer it, except as the law allows.",
 
         "Korvane OD is provided \xe2\x80\x9c" "as is\xe2\x80\x9d, without warranty of any kind. As far as "
         "the law allows, Harrowick Audio is not liable for any loss or damage that comes from "

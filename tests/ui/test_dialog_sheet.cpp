@@ -8,6 +8,7 @@
 //     submenu dropped from the top bar, and a strip of every kind of row.
 
 #include "PanelScene.h"
+#include "ResourceTree.h"
 
 #include "editor/PresetBarLookAndFeel.h"
 #include "ui/dialogs/AboutPanel.h"
@@ -71,6 +72,7 @@ std::unique_ptr<PanelDialog> dialog (ui::Skin& skin, PanelDialog::Spec spec, con
 struct SheetCase
 {
     const char* name;
+    const char* file;  // the pictures' suffix
     float windowScale; // the panel's scale in the window: 0.7 Small, 1.0 Medium
     float deviceScale; // physical pixels per window pixel
 };
@@ -131,18 +133,18 @@ TEST_P (DialogSheet, ShowsEveryDialogOverThePanel)
         // Each panel on its own, with a little of the window around it, to look at closely.
         const auto close = area.expanded (16.0f * c.deviceScale).getSmallestIntegerContainer().getIntersection (shot.getBounds());
         writePng (shot.getClippedImage (close).createCopy(),
-                  screenshots().getChildFile (juce::String ("dialog-") + names[i] + "-" + c.name + ".png"));
+                  screenshots().getChildFile (juce::String ("dialog-") + names[i] + "-" + c.file + ".png"));
     }
 
-    const auto file = screenshots().getChildFile (juce::String ("dialog-sheet-") + c.name + ".png");
+    const auto file = screenshots().getChildFile (juce::String ("dialog-sheet-") + c.file + ".png");
     writePng (sideBySide (shots, juce::roundToInt (24 * c.deviceScale)), file);
     EXPECT_GT (file.getSize(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, DialogSheet,
-                          ::testing::Values (SheetCase { "medium-1x", 1.0f, 1.0f }, SheetCase { "medium-2x", 1.0f, 2.0f },
-                                             SheetCase { "small-1x", 0.7f, 1.0f }),
-                          [] (const auto& p) { return juce::String (p.param.name).replace ("-", "_").toStdString(); });
+                          ::testing::Values (SheetCase { "Medium1x", "medium-1x", 1.0f, 1.0f }, SheetCase { "Medium2x", "medium-2x", 1.0f, 2.0f },
+                                             SheetCase { "Small1x", "small-1x", 0.7f, 1.0f }),
+                          KorvaneOD::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "MessagePump.h"
 #include "PaintProbe.h"
+#include "ResourceTree.h"
 
 #include "ui/dialogs/AboutPanel.h"
 #include "ui/dialogs/DialogLayer.h"
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (LayoutCase { "SaveWithTextField", [] { return saveSpec(); }, { 320, 168 }, true, true, 122, { 20, 40, 280, 26 } },
                        LayoutCase { "DeleteWithTwoButtons", deleteSpec, { 320, 140 }, false, true, 94, { 20, 40, 280, 46 } },
                        LayoutCase { "ProblemWithOneButton", problemSpec, { 320, 140 }, false, false, 94, { 20, 40, 280, 46 } }),
-    [] (const auto& p) { return std::string (p.param.name); });
+    KorvaneOD::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Return and escape on the dialog itself, with and without modifiers.
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P (
                        KeyCase { "ShiftEscapeDoesNothing", kEscape, kShift, false, std::nullopt },
                        KeyCase { "OptionEscapeDoesNothing", kEscape, kAlt, true, std::nullopt },
                        KeyCase { "OtherKeyDoesNothing", Key::space, 0, false, std::nullopt }),
-    [] (const auto& p) { return std::string (p.param.name); });
+    KorvaneOD::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // What the dialog reports.
@@ -363,7 +364,7 @@ TEST_P (DialogErrorLine, IsPaintedUnderMessageOrField)
 INSTANTIATE_TEST_SUITE_P (Dialogs, DialogErrorLine,
                           ::testing::Values (ErrorCase { "UnderTextField", true, 104 },
                                              ErrorCase { "UnderMessage", false, 66 }),
-                          [] (const auto& p) { return std::string (p.param.name); });
+                          KorvaneOD::test::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // The skin's button and the about panel.
@@ -548,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P (
                        CentreCase { "HalfUp", 541, 1.0f, 111 },       // 110.5: ties to even would give 110
                        CentreCase { "HalfBelowZero", 199, 1.0f, -61 }, // -60.5, past the layer's left edge
                        CentreCase { "HalfAtSmallScale", 377, 0.7f, 77 }), // 76.5
-    [] (const auto& p) { return std::string (p.param.name); });
+    KorvaneOD::test::CaseName());
 
 TEST_F (Layer, DesignSizeIsTruncatedForTheBounds)
 {

@@ -484,6 +484,7 @@ protected:
         return raw;
     }
 
+    int deleted = 0; // counts CountedPanels; outlives the layer, which deletes the last ones
     DialogLayer layer { skin };
     int closes = 0;
 };
@@ -553,7 +554,6 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (Layer, DesignSizeIsTruncatedForTheBounds)
 {
-    int deleted = 0;
     auto* panel = show<CountedPanel> (2.0f, deleted);
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 100, 60));
     // The scale comes from the design size, not the truncated bounds.
@@ -564,7 +564,6 @@ TEST_F (Layer, DesignSizeIsTruncatedForTheBounds)
 
 TEST_F (Layer, KeepsTheTwoMostRecentlyRetiredPanelsAlive)
 {
-    int deleted = 0;
     juce::Component::SafePointer<juce::Component> first = show<CountedPanel> (1.0f, deleted);
     juce::Component::SafePointer<juce::Component> second = show<CountedPanel> (1.0f, deleted);
     juce::Component::SafePointer<juce::Component> third = show<CountedPanel> (1.0f, deleted);
@@ -589,7 +588,6 @@ TEST_F (Layer, KeepsTheTwoMostRecentlyRetiredPanelsAlive)
 
 TEST_F (Layer, DestroyingTheLayerDeletesEveryPanel)
 {
-    int deleted = 0;
     {
         DialogLayer own (skin);
         own.show (std::make_unique<CountedPanel> (deleted), 1.0f);

@@ -62,13 +62,14 @@ inline void paintPanelScene (ui::NavySkin& skin, juce::Graphics& g, const PanelS
         { Part::inputKnob, Part::inputValue, scene.input, scene.inputText, scene.inputHighlighted },
         { Part::outputKnob, Part::outputValue, scene.output, scene.outputText, false },
     };
+    // (C++17 lambdas cannot capture structured bindings, so they are captured by name.)
     for (const auto& [knob, value, v, text, highlighted] : trims)
     {
         const auto box = skin.place (knob);
         paintChild (g, skin.trimKnobInkBounds (box).getSmallestIntegerContainer(),
-                    [&] { skin.paintTrimKnob (g, box, v, highlighted); });
+                    [&, v = v, highlighted = highlighted] { skin.paintTrimKnob (g, box, v, highlighted); });
         paintChild (g, skin.place (value).getSmallestIntegerContainer(),
-                    [&] { skin.paintReadout (g, skin.place (value), text, highlighted); });
+                    [&, value = value, &text = text, highlighted = highlighted] { skin.paintReadout (g, skin.place (value), text, highlighted); });
     }
 
     paintChild (g, skin.place (Part::oversampling).getSmallestIntegerContainer(), [&] {

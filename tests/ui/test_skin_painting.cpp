@@ -186,7 +186,7 @@ TEST_P (SkinPainting, TrimKnobStaysInsideItsInkBoundsAndPointsAtItsValue)
     for (auto [value, degrees] : { Probe { 0.0f, -150.0f }, Probe { -2.0f, -150.0f }, Probe { 0.5f, 0.0f },
                                    Probe { 1.0f, 150.0f }, Probe { 7.0f, 150.0f } })
     {
-        const auto image = paint ([&] (juce::Graphics& g) { skin.paintTrimKnob (g, bounds, value, false); },
+        const auto image = paint ([&, value = value] (juce::Graphics& g) { skin.paintTrimKnob (g, bounds, value, false); },
                                   juce::Colours::transparentBlack);
 
         // Every touched device pixel lies in the ink bounds widened to whole device pixels.

@@ -2,7 +2,7 @@
 # Builds the tests with clang in a build folder of their own under a sanitizer and runs them.
 #
 #   scripts/sanitize.sh asan   AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer),
-#                              the whole engine and plug-in suite, in build-asan/
+#                              the whole engine, plug-in and window suite, in build-asan/
 #   scripts/sanitize.sh tsan   ThreadSanitizer on the host stress test (the one test that runs the
 #                              processor from several threads), in build-tsan/
 #
@@ -20,7 +20,7 @@ jobs="${KORVANE_JOBS:-$(nproc)}"
 case "$mode" in
     asan)
         sanitize="address;undefined"
-        targets=(engine_tests plugin_tests)
+        targets=(engine_tests plugin_tests ui_tests)
         filter="*"
         ;;
     tsan)
@@ -54,7 +54,7 @@ for kind in lsan tsan; do
 done
 
 # -O1 keeps the build lean; NDEBUG as in the shipped build, so the framework's debug-only code
-# does not change what runs. Only the engine and plug-in tests are built: the tools and the
+# does not change what runs. Only the engine, plug-in and window tests are built: the tools and the
 # hosting tests drive the built plug-in bundles in processes of their own, which the Release run
 # covers, and the hosting tests compile a second copy of the framework.
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \

@@ -36,11 +36,12 @@ protected:
     TemporaryFolder tree;
 };
 
-TEST_F (Brand, ReadsBothMarksAtTheirOwnSize)
+TEST_F (Brand, ReadsBothMarks)
 {
     writeFile (lockupFile(), svg ("width=\"374.338\" height=\"64\" viewBox=\"0 0 374.338 64\"", kMarkBody));
-    writeFile (wordmarkFile(), svg ("width=\"586.78\" height=\"68\" viewBox=\"0 0 293.39 34\" preserveAspectRatio=\"xMidYMid meet\"",
-                                    "<path fill=\"#fff\" d=\"M0 0H293.39V34H0Z\"/>"));
+    writeFile (wordmarkFile(), svg ("width=\"586.78\" height=\"68\" viewBox=\"0 0 293.39 34\"",
+                                    "<g fill=\"#ffffff\" transform=\"translate(10, 0) rotate(0)\">"
+                                    "<path d=\"M-10 0H283.39V34H-10Z\"/></g>"));
 
     const BrandMark marks (tree.folder());
     ASSERT_NE (marks.lockup, nullptr);
@@ -52,12 +53,20 @@ TEST_F (Brand, ReadsBothMarksAtTheirOwnSize)
     EXPECT_NEAR (lockup.getWidth(), 374.338f, 1.0e-3f);
     EXPECT_NEAR (lockup.getHeight(), 64.0f, 1.0e-3f);
 
-    // The viewBox maps the drawing onto its width and height (JUCE 7 does so only when
-    // preserveAspectRatio is given; without it the drawing stays in viewBox units).
+    // JUCE 7 keeps a drawing in its viewBox units (it maps the viewBox onto width and height only
+    // for preserveAspectRatio, which a mark does not use): it is fitted by its bounds.
     const auto wordmark = drawableBoundsUntransformed (*marks.wordmark);
-    EXPECT_NEAR (wordmark.getWidth(), 586.78f, 1.0e-3f);
-    EXPECT_NEAR (wordmark.getHeight(), 68.0f, 1.0e-3f);
-    EXPECT_NEAR (wordmark.getWidth() / wordmark.getHeight(), 293.39f / 34.0f, 1.0e-4f);
+    EXPECT_NEAR (wordmark.getWidth(), 293.39f, 1.0e-3f);
+    EXPECT_NEAR (wordmark.getHeight(), 34.0f, 1.0e-3f);
+
+    // Fitted into a box, its bounds in the parent's coordinates are that box.
+    const juce::Rectangle<float> box { 16.0f, 8.0f, 163.77374f, 28.0f };
+    marks.lockup->setTransformToFit (box, juce::RectanglePlacement::centred);
+    const auto fitted = drawableBoundsUntransformed (*marks.lockup);
+    EXPECT_NEAR (fitted.getCentreX(), box.getCentreX(), 1.0e-3f);
+    EXPECT_NEAR (fitted.getCentreY(), box.getCentreY(), 1.0e-3f);
+    EXPECT_NEAR (fitted.getWidth(), 28.0f * 374.338f / 64.0f, 1.0e-3f);
+    EXPECT_NEAR (fitted.getHeight(), 28.0f, 1.0e-3f);
 }
 
 TEST_F (Brand, MissingMarksAreEmpty)
@@ -145,11 +154,12 @@ INSTANTIATE_TEST_SUITE_P (
                                                 "<path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/>") },
         Hostile { "ImageFromAFile", svg ("viewBox=\"0 0 10 10\"", "<image xlink:href=\"/etc/passwd\" width=\"9\" height=\"9\"/>") },
         Hostile { "CoordinatesBeyondFloat", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0H1e39V1e39Z\"/>") },
-        Hostile { "CoordinatesFarOutside", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0H1e9V64Z\"/>") },
-        Hostile { "TransformBeyondFloat",
-                  svg ("viewBox=\"0 0 10 10\"", "<path transform=\"matrix(1e30 0 0 1e30 0 0)\" d=\"M0 0H9V9Z\"/>") },
-        Hostile { "ViewBoxScaledBeyondFloat",
-                  svg ("width=\"1e30\" height=\"1e30\" viewBox=\"0 0 1e-30 1e-30\" preserveAspectRatio=\"xMidYMid\"", kMarkBody) },
+        Hostile { "CoordinatesFarOutside", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0H1000000000V64Z\"/>") },
+        Hostile { "PercentOfAHugeViewBox", svg ("viewBox=\"0 0 99999 99999\"", "<rect width=\"9999%\" height=\"9\"/>") },
+        Hostile { "NestedScales", svg ("viewBox=\"0 0 10 10\"", "<g transform=\"scale(9999)\"><g transform=\"scale(9999)\">"
+                                                                  "<path d=\"M0 0H9V9Z\"/></g></g>") },
+        Hostile { "ViewBoxStretched",
+                  svg ("width=\"9999\" height=\"9999\" viewBox=\"0 0 0.0001 0.0001\" preserveAspectRatio=\"none\"", kMarkBody) },
         Hostile { "BrokenUtf8IsReplaced", svg ("viewBox=\"0 0 10 10\"", "<!-- \xf0\x9f -->" + kMarkBody + "\xc3"), true },
         Hostile { "Utf16", std::string ("\xff\xfe<\0s\0v\0g\0/\0>\0", 14) },
         Hostile { "LargerThanAnyMark", manyPaths (1100 * 1024) }),

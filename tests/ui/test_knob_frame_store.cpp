@@ -1,5 +1,7 @@
 // The process-wide store of knob frames: most recently used first, at most 40 entries.
 
+#include "ResourceTree.h"
+
 #include "ui/skin/KnobFrameStore.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +13,9 @@ using KorvaneOD::ui::KnobFrameStore;
 class KnobFrameStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (dir.getFile().createDirectory());
-    }
-
     juce::File frame (int n) const
     {
-        return dir.getFile().getChildFile (juce::String (n).paddedLeft ('0', 3) + ".png");
+        return dir.folder().getChildFile (juce::String (n).paddedLeft ('0', 3) + ".png");
     }
 
     // A frame whose one pixel is a colour of its own, so tests can tell images apart.
@@ -37,7 +34,7 @@ protected:
         return image.isValid() ? image.getPixelAt (0, 0) : juce::Colour();
     }
 
-    juce::TemporaryFile dir;
+    KorvaneOD::test::TemporaryFolder dir;
     KnobFrameStore store;
 };
 
@@ -93,7 +90,7 @@ TEST_F (KnobFrameStoreTest, RemembersAMissingFrameAsEmpty)
     ASSERT_EQ (store.entries().size(), 1u);
 
     // A path that differs only in case is another file.
-    const auto upper = dir.getFile().getChildFile ("007.PNG");
+    const auto upper = dir.folder().getChildFile ("007.PNG");
     store.fetch (upper);
     EXPECT_EQ (store.entries().size(), 2u);
 }

@@ -2,9 +2,11 @@
 // sets, frames and bounds.
 
 #include "PaintProbe.h"
+#include "ResourceTree.h"
 
 #include "ui/skin/ArtworkPlacement.h"
 #include "ui/skin/NavySkin.h"
+#include "ui/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (
                        OutlineCase { "WidePush", Kind::wide, 4, 464.9400f, 508.9300f, 208.7288f, 258.3213f },
                        OutlineCase { "TallFootswitch", Kind::tall, 5, 226.1111f, 314.1667f, 584.5f, 670.0556f },
                        OutlineCase { "WideFootswitch", Kind::wide, 5, 417.2150f, 482.9925f, 423.9062f, 487.8162f }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+    KorvaneOD::test::CaseName());
 
 TEST (NavySkin, HitOutlinesTakeTheirPointsFromTheHullTables)
 {
@@ -226,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P (NavySkin, ArtBounds,
                                              BoundsCase { "WideBody", Kind::wide, 3, { 387, 204, 51, 59 } },
                                              BoundsCase { "WidePush", Kind::wide, 4, { 461, 204, 52, 59 } },
                                              BoundsCase { "WideFootswitch", Kind::wide, 5, { 414, 422, 141, 92 } }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          KorvaneOD::test::CaseName());
 
 TEST (NavySkin, KnobFrameCounts)
 {
@@ -251,8 +253,7 @@ class ImageSetChoice : public ::testing::TestWithParam<SetCase>
 TEST_P (ImageSetChoice, TakesTheFirstSetDenseEnough)
 {
     const auto& c = GetParam();
-    const auto& at = c.kind == Kind::tall ? art::kTallPlacement : art::kWidePlacement;
-    EXPECT_EQ (art::imageSetFor (c.pixelScale, at.scale), c.set);
+    EXPECT_EQ (art::imageSetFor (c.pixelScale, layout::placementOf (c.kind).scale), c.set);
 }
 
 INSTANTIATE_TEST_SUITE_P (NavySkin, ImageSetChoice,
@@ -265,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P (NavySkin, ImageSetChoice,
                                              SetCase { "Wide1x", Kind::wide, 1.0f, 0 },
                                              SetCase { "Wide2x", Kind::wide, 2.0f, 1 },
                                              SetCase { "Wide4x", Kind::wide, 4.0f, 2 }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          KorvaneOD::test::CaseName());
 
 //==============================================================================
 // Drawing from a resource folder of small stand-in images: every image of set s is filled with
@@ -278,15 +279,13 @@ class ArtworkDrawing : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (folder.getFile().createDirectory());
-
         for (int set = 0; set < 3; ++set)
             for (auto asset : { art::Asset::still, art::Asset::ledLit, art::Asset::footUp })
-                write (art::imageFile (folder.getFile(), asset, set, 0), asset, set);
+                write (art::imageFile (folder.folder(), asset, set, 0), asset, set);
 
         for (int set = 0; set < 3; ++set)
             for (int frame : { 0, 7, 120 })
-                write (art::imageFile (folder.getFile(), art::Asset::knobTone, set, frame), art::Asset::knobTone, set);
+                write (art::imageFile (folder.folder(), art::Asset::knobTone, set, frame), art::Asset::knobTone, set);
     }
 
     static void write (const juce::File& file, art::Asset asset, int set)
@@ -302,15 +301,15 @@ protected:
 
     juce::String relative (const juce::String& path) const
     {
-        return juce::File (path).getRelativePathFrom (folder.getFile());
+        return juce::File (path).getRelativePathFrom (folder.folder());
     }
 
-    juce::TemporaryFile folder;
+    KorvaneOD::test::TemporaryFolder folder;
 };
 
 TEST_F (ArtworkDrawing, PicksTheSetFromThePhysicalScaleAndReloadsOnChange)
 {
-    NavySkin skin (folder.getFile());
+    NavySkin skin (folder.folder());
     EXPECT_EQ (skin.currentImageSet(), -1);
 
     for (auto [scale, set] : { std::pair { 2.0f, 1 }, std::pair { 1.0f, 0 }, std::pair { 2.4f, 2 } })
@@ -328,7 +327,7 @@ TEST_F (ArtworkDrawing, PicksTheSetFromThePhysicalScaleAndReloadsOnChange)
 
 TEST_F (ArtworkDrawing, PlacesTheFirstSetAtItsRectanglesInTheTallLayout)
 {
-    NavySkin skin (folder.getFile());
+    NavySkin skin (folder.folder());
     const auto image = paintAt (1.0f, { 540, 760 }, [&] (juce::Graphics& g) { skin.paintFootswitch (g, false); });
 
     const auto drawn = KorvaneOD::test::inkWhere (image, 1.0f, { 0, 0, 540, 760 }, juce::Colours::transparentBlack);
@@ -337,7 +336,7 @@ TEST_F (ArtworkDrawing, PlacesTheFirstSetAtItsRectanglesInTheTallLayout)
 
 TEST_F (ArtworkDrawing, ReadsKnobFramesFromTheSetsFolders)
 {
-    NavySkin skin (folder.getFile());
+    NavySkin skin (folder.folder());
     juce::SharedResourcePointer<KnobFrameStore> store;
     const auto front = [&] { return relative (store->entries().front().path); };
 
@@ -357,14 +356,14 @@ TEST_F (ArtworkDrawing, ReadsKnobFramesFromTheSetsFolders)
 
 TEST_F (ArtworkDrawing, WindowsShareTheKnobFrames)
 {
-    NavySkin first (folder.getFile()), second (folder.getFile());
+    NavySkin first (folder.folder()), second (folder.folder());
     juce::SharedResourcePointer<KnobFrameStore> store;
     const auto before = store->entries().size();
 
     for (auto* skin : { &first, &second })
         paintAt (1.0f, { 540, 760 }, [&] (juce::Graphics& g) { skin->paintKnob (g, KnobId::tone, 120, false); });
 
-    const auto path = art::imageFile (folder.getFile(), art::Asset::knobTone, 0, 120).getFullPathName();
+    const auto path = art::imageFile (folder.folder(), art::Asset::knobTone, 0, 120).getFullPathName();
     const auto copies = std::count_if (store->entries().begin(), store->entries().end(),
                                        [&] (const KnobFrameStore::Entry& e) { return e.path == path; });
     EXPECT_EQ (copies, 1);
@@ -373,7 +372,7 @@ TEST_F (ArtworkDrawing, WindowsShareTheKnobFrames)
 
 TEST_F (ArtworkDrawing, MissingImagesDrawNothing)
 {
-    NavySkin skin (folder.getFile().getChildFile ("nowhere"));
+    NavySkin skin (folder.folder().getChildFile ("nowhere"));
     const auto image = paintAt (1.0f, { 540, 760 }, [&] (juce::Graphics& g) {
         skin.paintPedal (g, { false, false });
         skin.paintKnob (g, KnobId::gain, 60, true);

@@ -2,6 +2,8 @@
 // the worked examples are checked here with the widths given, and the real layout by relations
 // in test_navy_skin.cpp.
 
+#include "ResourceTree.h"
+
 #include "ui/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (
         PresetRowCase { "ButtonWidthsRoundUp", Kind::wide, 38.2f, 51.01f, 300.0f, 61.0f, 74.0f },
         // 790 wide: the row ends 8 left of the gear even if it then starts left of the brand.
         PresetRowCase { "VeryWideRowEndsAgainstTheGear", Kind::wide, 300.0f, 280.0f, 57.0f, 322.0f, 302.0f }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+    KorvaneOD::test::CaseName());
 
 TEST (SkinLayout, TallTrimRowFollowsTheCaptionInks)
 {
@@ -167,6 +169,6 @@ INSTANTIATE_TEST_SUITE_P (
         FitCase { "BlanksBeforeTheEllipsisGo", "Lead  x", 6.0f, "Lead~" },
         FitCase { "NeverShorterThanTheEllipsis", "ABCDEFGH", 0.0f, "~" },
         FitCase { "DirtyMarkStaysAtTheFront", "*Big Muffled Lead", 8.0f, "*Big Mu~" }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+    KorvaneOD::test::CaseName());
 
 } // namespace

@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <vector>
@@ -81,6 +83,9 @@ Options parse (int argc, char** argv)
     }
     if (o.out == juce::File() || o.fonts == juce::File() || o.licence == juce::File() || o.version.isEmpty())
         fail ("--out, --version, --fonts and --licence are required");
+    for (const auto& name : o.sets)
+        if (std::none_of (ui::art::kSets.begin(), ui::art::kSets.end(), [&] (const auto& s) { return name == s.name; }))
+            fail ("no image set named " + name);
     return o;
 }
 
@@ -109,6 +114,17 @@ void write (const juce::File& file, const void* data, size_t size)
 void write (const juce::File& file, const juce::String& text)
 {
     write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** Writes a file that does not exist yet, in the staging folder. Safe from several threads at
+    once, unlike File::replaceWithData, whose temporary names come from one shared generator. */
+bool writeNew (const juce::File& file, const juce::MemoryBlock& data)
+{
+    std::FILE* f = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool written = std::fwrite (data.getData(), 1, data.getSize(), f) == data.getSize();
+    return std::fclose (f) == 0 && written;
 }
 
 std::uint64_t fnv1a (const void* data, size_t size)
@@ -178,7 +194,7 @@ std::vector<Written> drawImages (const artwork::PedalPainter& painter, const std
         {
             const auto& job = jobs[i];
             const auto png = artwork::encodePng (painter.render (job.asset, job.set, job.frame));
-            if (png.isEmpty() || ! images.getChildFile (job.path()).replaceWithData (png.getData(), png.getSize()))
+            if (png.isEmpty() || ! writeNew (images.getChildFile (job.path()), png))
             {
                 failed = true;
                 break;
@@ -256,14 +272,16 @@ void place (juce::Graphics& g, const juce::File& images, Asset asset, int set, i
     g.drawImageAt (load (images, { asset, set, frame }), r.x - origin.x, r.y - origin.y);
 }
 
-/** The still's rectangle in one set with everything on it, over the panel's colour. */
-juce::Image pedal (const juce::File& images, int set, const Pose& pose)
+/** The still's rectangle in one set with everything on it, over the panel's colour or, without
+    a background, on transparency. */
+juce::Image pedal (const juce::File& images, int set, const Pose& pose, bool background = true)
 {
     const auto& still = ui::art::info (Asset::still).rects[(size_t) set];
     const juce::Point<int> origin { still.x, still.y };
-    juce::Image image (juce::Image::RGB, still.w, still.h, true, juce::SoftwareImageType());
+    juce::Image image (background ? juce::Image::RGB : juce::Image::ARGB, still.w, still.h, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff141518));
+    if (background)
+        g.fillAll (juce::Colour (0xff141518));
     place (g, images, Asset::still, set, 0, origin);
     place (g, images, pose.lit ? Asset::ledLit : Asset::ledOff, set, 0, origin);
     place (g, images, pose.down ? Asset::footDown : Asset::footUp, set, 0, origin);
@@ -396,7 +414,20 @@ int main (int argc, char** argv)
     if (options.sheet != juce::File() && everySet)
         writeContactSheet (options.sheet, images);
     if (options.preview != juce::File() && everySet)
-        writePng (options.preview, pedal (images, 1, kOnUp));
+    {
+        // The lit pedal on transparency, cut to the enclosure and its shadow: a picture for the
+        // project's front page.
+        constexpr int set = 1;
+        const auto& still = ui::art::info (Asset::still).rects[(size_t) set];
+        const auto& grid = ui::art::kSets[(size_t) set];
+        const auto area = painter.pedalBounds();
+        const auto left = (int) std::floor (grid.originX + area.getX() * grid.scale) - still.x;
+        const auto top = (int) std::floor (grid.originY + area.getY() * grid.scale) - still.y;
+        const auto right = (int) std::ceil (grid.originX + area.getRight() * grid.scale) - still.x;
+        const auto bottom = (int) std::ceil (grid.originY + area.getBottom() * grid.scale) - still.y;
+        const juce::Rectangle<int> crop { std::max (0, left), std::max (0, top), right - std::max (0, left), bottom - std::max (0, top) };
+        writePng (options.preview, pedal (images, set, kOnUp, false).getClippedImage (crop));
+    }
 
     if (! options.out.deleteRecursively() || ! staging.moveFileTo (options.out))
         fail ("cannot move the bundle to " + options.out.getFullPathName());

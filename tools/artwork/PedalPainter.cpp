@@ -29,6 +29,8 @@ constexpr float kPi = 3.14159265358979f;
 const Rectangle<float> kTopFace { 80.0f, 70.0f, 1190.0f, 2122.0f };
 constexpr float kSideHeight = 30.0f;
 constexpr float kCorner = 70.0f;
+constexpr float kShadowDrop = 16.0f;   // the enclosure's shadow: moved down by this much,
+constexpr float kShadowSpread = 16.0f; // softened over this much outside its edge
 
 // The lamp, between the Body and Push knobs; its glow stays inside the lamp images' rectangle
 // (master x 447 to 1035, y 608 to 1331 in every set).
@@ -148,15 +150,15 @@ void pointer (Graphics& g, Point<float> from, Point<float> to, float width, bool
 {
     if (lit)
     {
-        for (int i = 4; i >= 1; --i)
+        for (int i = 8; i >= 1; --i)
         {
-            g.setColour (kAccent.withAlpha (0.10f));
-            strokeLine (g, from, to, width * (1.0f + 0.75f * (float) i));
+            g.setColour (kAccent.withAlpha (0.055f));
+            strokeLine (g, from, to, width * (1.0f + 0.38f * (float) i));
         }
-        g.setColour (Colour (0xffffc49a));
+        g.setColour (Colour (0xffff9a55));
         strokeLine (g, from, to, width);
-        g.setColour (juce::Colours::white.withAlpha (0.7f));
-        strokeLine (g, from, to, width * 0.35f);
+        g.setColour (Colour (0xffffe2c4).withAlpha (0.6f));
+        strokeLine (g, from, to, width * 0.3f);
     }
     else
     {
@@ -250,6 +252,13 @@ PedalPainter::PedalPainter (const PrintFaces& faces)
             paintKnobBase (g, knobs[k]);
             knobBases[k][(std::size_t) set] = image;
         }
+}
+
+juce::Rectangle<float> PedalPainter::pedalBounds() const
+{
+    // The shadow's largest layer (see paintStill).
+    return kTopFace.withHeight (kTopFace.getHeight() + kSideHeight).translated (0.0f, kShadowDrop).expanded (kShadowSpread)
+        .getUnion (kTopFace);
 }
 
 float PedalPainter::pointerAngle (int frame, int frames) noexcept
@@ -350,13 +359,13 @@ void PedalPainter::paintStill (Graphics& g) const
     const auto body = kTopFace.withHeight (kTopFace.getHeight() + kSideHeight);
 
     // A short, soft shadow below the enclosure: nested rounded rectangles, each adding a little
-    // darkness, from 16 pixels outside the enclosure (moved down by 16) to 8 inside it.
+    // darkness, from kShadowSpread outside the enclosure (moved down) to half as much inside it.
     constexpr int layers = 16;
     for (int i = 0; i < layers; ++i)
     {
-        const float grow = 16.0f - 24.0f * (float) i / (float) (layers - 1);
+        const float grow = kShadowSpread * (1.0f - 1.5f * (float) i / (float) (layers - 1));
         g.setColour (juce::Colours::black.withAlpha (0.055f));
-        g.fillRoundedRectangle (body.translated (0.0f, 16.0f).expanded (grow), kCorner + grow);
+        g.fillRoundedRectangle (body.translated (0.0f, kShadowDrop).expanded (grow), kCorner + grow);
     }
 
     // The front wall.

@@ -35,6 +35,10 @@ public:
         rectangle in that set. */
     juce::Image render (ui::art::Asset asset, int set, int frame) const;
 
+    /** The enclosure with its shadow, in master pixels: everything outside is transparent in
+        the still image. */
+    juce::Rectangle<float> pedalBounds() const;
+
     /** The pointer's angle of a knob frame, in radians clockwise from straight up: -150 degrees
         at frame 0, +150 degrees at the last frame. */
     static float pointerAngle (int frame, int frames) noexcept;

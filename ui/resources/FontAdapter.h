@@ -43,22 +43,23 @@ enum class DigitSource
 
 /** Gives the target typeface equally wide glyphs for '0' to '9': the source's digits, each
     centred in a cell as wide as the widest. (Debian's Inter has tabular digits, but in three
-    weights its tabular four is 2 to 5 units of 3408 narrower than the rest, so they are centred
-    too.) The source is a typeface made from the same font; the target must be fresh (no digit
+    weights its tabular four is 2 to 5 font units (of 2816 to the em) narrower than the others,
+    so they are centred too.) The source is a typeface made from the same font; the target must be fresh (no digit
     asked for yet), and for normal digits the source must be another copy, since reading a digit
     fixes its glyph. False, with the target unchanged, when the target takes no glyphs (only
     FreeType's typefaces do) or the source has no such glyphs. */
 bool installTabularDigits (juce::Typeface& target, juce::Typeface& source, DigitSource from);
 
 /** A font of the typeface whose em is pointSize: its height is pointSize × heightPerEm, or the
-    framework's own point height when heightPerEm is unknown. */
+    framework's own point height when heightPerEm is unknown. Without a typeface, the plain
+    default face at that point height. */
 juce::Font fontAtPointSize (const LoadedTypeface& face, float pointSize);
 
 /** The box of a line of text set at the origin (baseline at y 0), white space included. */
 juce::Rectangle<float> stringBounds (const juce::Font& font, const juce::String& text);
 
-/** A drawable's bounds in its parent's coordinates, through its own transform (where the SVG
-    parser puts the viewBox mapping). */
+/** A drawable's bounds in its parent's coordinates, through its own transform (which
+    setTransformToFit, for one, sets). */
 juce::Rectangle<float> drawableBoundsUntransformed (const juce::Drawable& drawable);
 
 } // namespace KorvaneOD::ui

@@ -49,7 +49,7 @@ layout::Kind NavySkin::getLayout() const
 
 const art::Placement& NavySkin::placement() const noexcept
 {
-    return kind == layout::Kind::wide ? art::kWidePlacement : art::kTallPlacement;
+    return layout::placementOf (kind);
 }
 
 void NavySkin::setLayout (layout::Kind newKind)

@@ -1,7 +1,5 @@
 #include "ui/skin/SkinLayout.h"
 
-#include "ui/skin/ArtworkTables.h"
-
 #include <cmath>
 #include <limits>
 
@@ -40,10 +38,14 @@ namespace
     }
 } // namespace
 
+const art::Placement& placementOf (Kind kind) noexcept
+{
+    return kind == Kind::wide ? art::kWidePlacement : art::kTallPlacement;
+}
+
 juce::Point<float> designSize (Kind kind)
 {
-    // The artwork's placement in each layout carries the layout's size.
-    const auto& at = kind == Kind::wide ? art::kWidePlacement : art::kTallPlacement;
+    const auto& at = placementOf (kind);
     return { (float) at.width, (float) at.height };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/skin/ArtworkTables.h"
 #include "ui/skin/Skin.h"
 
 #include <functional>
@@ -17,6 +18,9 @@ inline constexpr float kCapShare = 0.728f;
 
 /** Point size of the captions and the text buttons. */
 inline constexpr float kCaptionSize = 10.0f;
+
+/** Where the artwork sits in the layout; it also carries the layout's design size. */
+const art::Placement& placementOf (Kind kind) noexcept;
 
 /** Width and height of a layout's design size, in layout units. */
 juce::Point<float> designSize (Kind kind);

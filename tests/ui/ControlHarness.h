@@ -6,6 +6,7 @@
 // image, and a skin that remembers what it was asked to paint.
 
 #include "MessagePump.h"
+#include "ResourceTree.h"
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"

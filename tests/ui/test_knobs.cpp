@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P (Knobs, VolumeKnobDrag,
                                              DragCase { "DownLowers", 0, -50.0f, 0.25f },
                                              DragCase { "PastTheTopClamps", 0, 300.0f, 1.0f },
                                              DragCase { "PastTheBottomClamps", 0, -300.0f, 0.0f }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST_F (VolumeKnob, ShiftMidDragContinuesFromWhereTheValueIs)
 {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ClickPair { "SecondPressFivePixelsAway", {}, { 5, 0 }, { 5, 0 }, 0 },
                        ClickPair { "FirstClickMoved", { 0, 5 }, {}, {}, 0 },
                        ClickPair { "SecondClickMoved", {}, {}, { 0, 5 }, 0 }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+    CaseName());
 
 TEST (KnobClicks, TimeAndDistanceRules)
 {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P (Knobs, VolumeKnobWheel,
                                              WheelCase { "ShiftIsTenTimesFiner", 0.25f, Mouse::shift, false, 0.505f },
                                              WheelCase { "Down", -0.25f, 0, false, 0.45f },
                                              WheelCase { "ReversedTurnsTheOtherWay", 0.25f, 0, true, 0.45f }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST_F (VolumeKnob, ConsecutiveWheelStepsAreOneGestureAndNoneAtTheEnd)
 {
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P (Knobs, TrimKnobText,
                                              TrimText { "Zero", 0.0f, "0.0 dB" },
                                              TrimText { "Bottom", -24.0f, kMinus + "24.0 dB" },
                                              TrimText { "Top", 24.0f, "+24.0 dB" }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST_F (InputTrim, AccessibleTextSetsDecibelsWithEitherMinus)
 {

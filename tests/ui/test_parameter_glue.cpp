@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P (
                        Comparison { "OppositeInfinities", inf, -inf, false },
                        Comparison { "InfinityAndTheLargestFloat", inf, limits::max(), false },
                        Comparison { "LargestFloats", limits::max(), -limits::max(), false }),
-    [] (const auto& testCase) { return std::string (testCase.param.name); });
+    CaseName());
 
 TEST (ParameterGlue, ClampUnitSendsNaNToZero)
 {

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P (Selector, SelectorIgnores,
                           ::testing::Values (IgnoredClick { "OnTheRim", true, 0 },
                                              IgnoredClick { "WithCtrl", false, Mouse::ctrl },
                                              IgnoredClick { "WithTheRightButton", false, Mouse::right }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST_F (Selector, HoverFollowsThePointerOverTheSegments)
 {

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P (TopBar, TopBarTap,
                                              Tap { "WithModifiers", true, true, Mouse::ctrl | Mouse::shift, true },
                                              Tap { "ReleasedOutside", true, false, 0, false },
                                              Tap { "PressedOutside", false, true, 0, false }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST_F (TopBarTest, TapWithoutACallbackDoesNothing)
 {
@@ -179,7 +179,7 @@ TEST_F (TopBarTest, ShowPresetRepaintsOnlyThePresetBoxAndOnlyOnAChange)
     EXPECT_EQ (repaints.areas, std::vector<juce::Rectangle<int>> { box });
 
     bar.showPreset ("Edge of Breakup", true);
-    EXPECT_EQ (repaints.areas.size(), 2u);
+    ASSERT_EQ (repaints.areas.size(), 2u);
     EXPECT_EQ (repaints.areas.back(), box);
     bar.showPreset ("Edge of Breakup", true);
     EXPECT_EQ (repaints.areas.size(), 2u);
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P (TopBar, TopBarBrand,
                                              BrandCase { "SevenTenthsWordmark", 1.0f, 0.7f, BrandForm::wordmark },
                                              BrandCase { "HalfSizeText", 1.0f, 0.5f, BrandForm::text },
                                              BrandCase { "HalfSizeOnADoubleDisplayLockup", 2.0f, 0.5f, BrandForm::lockup }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+                          CaseName());
 
 TEST (TopBarBrandForm, Thresholds)
 {

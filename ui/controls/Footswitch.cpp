@@ -111,8 +111,8 @@ std::unique_ptr<juce::AccessibilityHandler> Footswitch::createAccessibilityHandl
         juce::AccessibleState getCurrentState() const override
         {
             const auto* p = footswitch.parameter;
-            const auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
-            return p == nullptr || p->getValue() < 0.5f ? state.withChecked() : state;
+            const auto current = juce::AccessibilityHandler::getCurrentState().withCheckable();
+            return p == nullptr || p->getValue() < 0.5f ? current.withChecked() : current;
         }
 
     private:

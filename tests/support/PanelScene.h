@@ -58,17 +58,24 @@ inline void paintPanelScene (ui::NavySkin& skin, juce::Graphics& g, const PanelS
     skin.paintArtProblem (g, scene.artMessage);
 
     // Trims and their value boxes.
-    const std::tuple<Part, Part, float, const juce::String&, bool> trims[] = {
+    struct Trim
+    {
+        Part knob, value;
+        float position;
+        const juce::String& text;
+        bool highlighted;
+    };
+    const Trim trims[] = {
         { Part::inputKnob, Part::inputValue, scene.input, scene.inputText, scene.inputHighlighted },
         { Part::outputKnob, Part::outputValue, scene.output, scene.outputText, false },
     };
-    for (const auto& [knob, value, v, text, highlighted] : trims)
+    for (const auto& trim : trims)
     {
-        const auto box = skin.place (knob);
+        const auto box = skin.place (trim.knob);
         paintChild (g, skin.trimKnobInkBounds (box).getSmallestIntegerContainer(),
-                    [&] { skin.paintTrimKnob (g, box, v, highlighted); });
-        paintChild (g, skin.place (value).getSmallestIntegerContainer(),
-                    [&] { skin.paintReadout (g, skin.place (value), text, highlighted); });
+                    [&] { skin.paintTrimKnob (g, box, trim.position, trim.highlighted); });
+        paintChild (g, skin.place (trim.value).getSmallestIntegerContainer(),
+                    [&] { skin.paintReadout (g, skin.place (trim.value), trim.text, trim.highlighted); });
     }
 
     paintChild (g, skin.place (Part::oversampling).getSmallestIntegerContainer(), [&] {

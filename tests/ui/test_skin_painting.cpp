@@ -183,9 +183,10 @@ TEST_P (SkinPainting, TrimKnobStaysInsideItsInkBoundsAndPointsAtItsValue)
         float value, degrees;
     };
 
-    for (auto [value, degrees] : { Probe { 0.0f, -150.0f }, Probe { -2.0f, -150.0f }, Probe { 0.5f, 0.0f },
-                                   Probe { 1.0f, 150.0f }, Probe { 7.0f, 150.0f } })
+    for (const auto& probe : { Probe { 0.0f, -150.0f }, Probe { -2.0f, -150.0f }, Probe { 0.5f, 0.0f },
+                               Probe { 1.0f, 150.0f }, Probe { 7.0f, 150.0f } })
     {
+        const float value = probe.value;
         const auto image = paint ([&] (juce::Graphics& g) { skin.paintTrimKnob (g, bounds, value, false); },
                                   juce::Colours::transparentBlack);
 
@@ -194,7 +195,7 @@ TEST_P (SkinPainting, TrimKnobStaysInsideItsInkBoundsAndPointsAtItsValue)
         EXPECT_TRUE (((inkBounds * scale()).getSmallestIntegerContainer().toFloat() / scale()).contains (drawn)) << value;
 
         // The pointer's middle, 0.55 of the radius out along the angle, is pointer-coloured.
-        const float a = juce::degreesToRadians (degrees);
+        const float a = juce::degreesToRadians (probe.degrees);
         const auto c = bounds.getCentre();
         EXPECT_LE (channelDistance (at (image, c.x + 11.0f * std::sin (a), c.y - 11.0f * std::cos (a)), kInk), 8) << value;
     }

@@ -113,11 +113,8 @@ PartBoxes partBoxes (Kind kind, const InkWidths& ink)
     return boxes;
 }
 
-juce::Rectangle<int> readoutBox (juce::Rectangle<float> knob, float textWidth)
+juce::Rectangle<int> enclosingRect (juce::Rectangle<float> box)
 {
-    const juce::Rectangle<float> box { knob.getX() + knob.getWidth() / 2.0f - (textWidth + 12.0f) / 2.0f,
-                                       knob.getY() + knob.getHeight() + 3.0f, textWidth + 12.0f, 17.0f };
-
     const auto toInt = [] (float v) -> juce::int64
     {
         constexpr auto lo = (double) std::numeric_limits<int>::min();
@@ -131,6 +128,12 @@ juce::Rectangle<int> readoutBox (juce::Rectangle<float> knob, float textWidth)
     const auto right = toInt (std::ceil (box.getRight()));
     const auto bottom = toInt (std::ceil (box.getBottom()));
     return { (int) left, (int) top, toSize (right - left), toSize (bottom - top) };
+}
+
+juce::Rectangle<int> readoutBox (juce::Rectangle<float> knob, float textWidth)
+{
+    return enclosingRect ({ knob.getX() + knob.getWidth() / 2.0f - (textWidth + 12.0f) / 2.0f,
+                            knob.getY() + knob.getHeight() + 3.0f, textWidth + 12.0f, 17.0f });
 }
 
 juce::String fitWithEllipsis (const juce::String& text, float maxWidth,

@@ -40,6 +40,10 @@ using PartBoxes = std::array<juce::Rectangle<float>, kPartCount>;
 /** The box of every part in the given layout. */
 PartBoxes partBoxes (Kind kind, const InkWidths& widths);
 
+/** The smallest integer rectangle holding box: left and top rounded down, right and bottom up,
+    each clamped to the range of int (NaN counts as 0). */
+juce::Rectangle<int> enclosingRect (juce::Rectangle<float> box);
+
 /** The floating value readout under a knob whose value text is textWidth wide, as the smallest
     integer rectangle holding it. */
 juce::Rectangle<int> readoutBox (juce::Rectangle<float> knob, float textWidth);

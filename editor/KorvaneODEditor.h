@@ -27,13 +27,15 @@ class KorvaneODEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
 {
 public:
-    explicit KorvaneODEditor (KorvaneODProcessor& processor);
+    explicit KorvaneODEditor (KorvaneODProcessor& processorToEdit);
     ~KorvaneODEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
+    friend struct KorvaneODEditorProbe; // tests
+
     void timerCallback() override;
 
     //==============================================================================
@@ -57,6 +59,10 @@ private:
 
     void showGearMenu();
     void openAbout();
+
+    /** The gear menu's items and ticks, from the stored choices; and what choosing an id does. */
+    juce::PopupMenu buildGearMenu() const;
+    void gearMenuChosen (int id);
 
     //==============================================================================
     // The preset bar and the preset menu (PresetBar.cpp)

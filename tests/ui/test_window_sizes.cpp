@@ -19,7 +19,7 @@ TEST (UsableArea, LeavesAMarginCentredInTheDisplayArea)
     EXPECT_EQ (sizes::usableAreaOf ({ 1920, 25, 1440, 875 }), juce::Rectangle<int> (1940, 85, 1400, 755));
     // A tiny area still leaves 135 x 190, centred with the halves truncated toward zero.
     EXPECT_EQ (sizes::usableAreaOf ({ 0, 0, 100, 200 }), juce::Rectangle<int> (-17, 5, 135, 190));
-    EXPECT_EQ (sizes::usableAreaOf ({}), juce::Rectangle<int> (20, 60, 135, 190));
+    EXPECT_EQ (sizes::usableAreaOf ({}), juce::Rectangle<int> (-67, -95, 135, 190));
 }
 
 struct SizeCase

@@ -189,6 +189,15 @@ TEST_F (Panel, BindsEachControlToTheParameterItsIdentifierNames)
     EXPECT_EQ (Probe::outputKnob (*panel).getParameter(), &param (ids::kOutput));
     EXPECT_EQ (Probe::selector (*panel).getSelected(), 2); // took the choice at once
 
+    // A trim's change repaints its value box.
+    auto& inputBox = RepaintRecorder::on (Probe::inputBox (*panel));
+    auto& outputBox = RepaintRecorder::on (Probe::outputBox (*panel));
+    hostSets (ids::kOutput, 3.0f);
+    EXPECT_TRUE (inputBox.none());
+    EXPECT_FALSE (outputBox.none());
+    hostSets (ids::kInput, -3.0f);
+    EXPECT_FALSE (inputBox.none());
+
     // The footswitch flips "bypass" and the lamp follows it.
     auto& footswitch = Probe::footswitch (*panel);
     Mouse::click (footswitch, insideOf (skin.footswitchHitArea(), footswitch.getPosition()));
@@ -233,6 +242,26 @@ TEST_F (Panel, AMissingIdentifierLeavesOnlyItsControlUnbound)
     // The unbound knob still shows a readout, at its lowest value.
     Mouse::enter (knob (KnobId::gain), inside (skin, knob (KnobId::gain)));
     expectReadoutOn (KnobId::gain, "0.0");
+}
+
+TEST_F (Panel, GoingMidDragEndsEveryGestureItHeld)
+{
+    build();
+    GestureLog input (param (ids::kInput)), push (param (ids::kHot));
+
+    auto& trim = Probe::inputKnob (*panel);
+    const auto at = trim.getLocalBounds().getCentre().toFloat();
+    Mouse::press (trim, at);
+    Mouse::drag (trim, at.translated (0.0f, -20.0f));
+    auto& k = knob (KnobId::push);
+    Mouse::enter (k, inside (skin, k));
+    Mouse::press (k, inside (skin, k));
+    Mouse::drag (k, inside (skin, k).translated (0.0f, -20.0f));
+    ASSERT_TRUE (input.isOpen() && push.isOpen());
+
+    panel.reset();
+    EXPECT_TRUE (input.wellFormed()) << input.pattern();
+    EXPECT_TRUE (push.wellFormed()) << push.pattern();
 }
 
 //==============================================================================

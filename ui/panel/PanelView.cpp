@@ -120,7 +120,7 @@ PanelView::PanelView (Skin& s, juce::AudioProcessorValueTreeState& state, const 
 
 PanelView::~PanelView()
 {
-    // The value boxes go before their knobs, and a knob ending a gesture reports a change.
+    // The value boxes go before their knobs: nothing a knob does on its way out may reach them.
     inputKnob.onChange = nullptr;
     outputKnob.onChange = nullptr;
 }

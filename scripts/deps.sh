@@ -14,7 +14,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     jalv jackd2
     fonts-inter
-    xvfb xauth
+    xvfb xauth x11-utils
 )
 
 missing=()

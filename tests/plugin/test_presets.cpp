@@ -511,6 +511,25 @@ TEST_F (PresetsTest, DeletingANameThatIsGoneSucceedsWithoutWriting)
 }
 
 //==============================================================================
+// The window hands the store names of rows of its own list; the store rereads the file, which
+// replaces those rows, before it uses the name (AddressSanitizer reports a reference kept).
+TEST_F (PresetsTest, NamesTakenFromTheListSurviveTheRereadBeforeTheyAreUsed)
+{
+    KorvaneODProcessor processor;
+    auto& manager = processor.presetManager;
+
+    ASSERT_TRUE (manager.savePreset ("A"));
+    ASSERT_TRUE (manager.savePreset ("B"));
+
+    ASSERT_TRUE (manager.deletePreset (manager.presets[(size_t) manager.factoryCount].name));
+    ASSERT_TRUE (manager.savePreset (manager.presets[(size_t) manager.factoryCount].name));
+
+    const auto user = manager.getUserPresets();
+    ASSERT_EQ (user.size(), 1u);
+    EXPECT_EQ (user[0].name, "B");
+    EXPECT_EQ (manager.getCurrentPresetName(), "B");
+}
+
 TEST_F (PresetsTest, AFolderAtTheFilesPathMakesSavingFailWithoutChangingAnything)
 {
     KorvaneODProcessor processor;

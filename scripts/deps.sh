@@ -15,6 +15,7 @@ packages=(
     jalv jackd2
     fonts-inter
     xvfb xauth
+    xdotool x11-utils imagemagick
 )
 
 missing=()

@@ -9,11 +9,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #if ! defined (KORVANE_RESOURCES_BUNDLE) || ! defined (KORVANE_SCREENSHOTS)
  #error "KORVANE_RESOURCES_BUNDLE and KORVANE_SCREENSHOTS are defined by the build (tests/host/CMakeLists.txt)"
@@ -107,28 +110,44 @@ protected:
         o.editor->setTopLeftPosition (topLeft);
         o.editor->addToDesktop (0);
         o.editor->setVisible (true);
-        EXPECT_TRUE (waitForPedal (*o.editor)) << "the window never showed the pedal";
+        if (! waitForPedal (*o.editor))
+        {
+            keepImage (grab (*o.editor), "no-pedal");
+            ADD_FAILURE() << "the window never showed the pedal (picture: build/screenshots/vst3-no-pedal.png)";
+        }
         return o;
     }
 
-    /** The window's pixels as the X server shows them. */
-    juce::Image grab (const juce::AudioProcessorEditor& editor)
+    /** The window's pixels as the X server shows them (menus are windows of their own, so this
+        cuts the window's area from the screen). The picture comes through a pipe from a child that
+        lifts a file-size limit this process may be under, so grabbing works in every test. */
+    static juce::Image grab (const juce::AudioProcessorEditor& editor)
     {
         const auto area = editor.getScreenBounds();
-        const auto file = scratch.file ("grab.png");
-        const auto command = juce::String ("import -window root -crop ") + juce::String (area.getWidth()) + "x"
-                           + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+"
-                           + juce::String (area.getY()) + " +repage '" + file.getFullPathName() + "' 2> /dev/null";
-        if (std::system (command.toRawUTF8()) != 0)
+        const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                        + juce::String (area.getX()) + "+" + juce::String (area.getY());
+        juce::ChildProcess import;
+        if (! import.start (juce::StringArray { "/bin/sh", "-c", "ulimit -f unlimited && exec import -window root -crop "
+                                                                     + crop + " +repage png:- 2> /dev/null" },
+                            juce::ChildProcess::wantStdOut))
             return {};
-        return juce::ImageFileFormat::loadFrom (file);
+
+        juce::MemoryOutputStream png;
+        char buffer[65536];
+        for (int n; (n = import.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
+            png.write (buffer, (size_t) n);
+        return juce::ImageFileFormat::loadFrom (png.getData(), png.getDataSize());
     }
 
     /** Keeps a picture of the window for a person to look at: build/screenshots/vst3-<name>.png. */
     void keep (const juce::AudioProcessorEditor& editor, const juce::String& name)
     {
         runMessageLoopUntil ([] { return false; }, 200); // the plug-in paints on the host's message thread
-        const auto image = grab (editor);
+        keepImage (grab (editor), name);
+    }
+
+    static void keepImage (const juce::Image& image, const juce::String& name)
+    {
         const auto file = juce::File (KORVANE_SCREENSHOTS).getChildFile ("vst3-" + name + ".png");
         file.getParentDirectory().createDirectory();
         file.deleteFile();
@@ -136,6 +155,8 @@ protected:
         if (image.isValid() && out.openedOk())
             juce::PNGImageFormat().writeImageToStream (image, out);
     }
+
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
 
     /** Share of the window's pixels in the pedal's navy. */
     static double navyShare (const juce::Image& image)
@@ -266,6 +287,140 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
 
     second.editor.reset();
     runMessageLoopUntil ([] { return false; }, 100);
+}
+
+/** While it lives, this process may write no byte to any file (writing fails with EFBIG rather than
+    raising SIGXFSZ). Unlike a folder's permissions this also stops root, as the suite runs here. */
+class NoFileWrites
+{
+public:
+    NoFileWrites()
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = 0;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~NoFileWrites()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+/** Whether a part of the window (in the tall grid) looks different in two pictures. */
+bool changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> gridArea)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    const auto sx = (float) a.getWidth() / kGridWidth, sy = (float) a.getHeight() / kGridHeight;
+    const auto area = gridArea.toFloat().transformedBy (juce::AffineTransform::scale (sx, sy)).toNearestInt();
+    int different = 0, all = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            different += std::abs (p.getBrightness() - q.getBrightness()) > 0.15f ? 1 : 0;
+        }
+    return all > 0 && different * 50 >= all;
+}
+
+// Where the save dialog's error line goes, and parts of a dialog without a text field: its title,
+// its CANCEL button, and a strip of its own background at its left edge.
+const juce::Rectangle<int> kErrorLine { 130, 398, 240, 16 }, kTitle { 130, 325, 160, 16 },
+                           kCancelButton { 236, 408, 76, 20 }, kDialogEdge { 112, 350, 12, 80 };
+
+// A presets file that cannot be written: saving a new name keeps the dialog open with its error
+// line, replacing and deleting end in the problem dialog, and the file on disk stays as it was.
+TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
+{
+    auto opened = open ({ 0, 0 });
+    ASSERT_NE (opened.editor, nullptr);
+    auto& editor = *opened.editor;
+
+    auto* gain = parameter (*opened.instance, "Gain");
+    ASSERT_NE (gain, nullptr);
+
+    // Two user presets while the file can be written; the second stays loaded.
+    for (const auto* name : { "Mine", "Also Mine" })
+    {
+        gain->setValueNotifyingHost (gain->getValue() > 0.6f ? 0.3f : 0.8125f);
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool (juce::String ("type --delay 20 '") + name + "'"));
+        ASSERT_TRUE (xdotool ("key Return"));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds (name); }, 5000)) << name;
+    }
+    runMessageLoopUntil ([] { return false; }, 300);
+    const auto before = presetsFile().loadFileAsString();
+    juce::Image picture;
+    const auto pictureChanges = [&] (const juce::Image& from, std::initializer_list<juce::Rectangle<int>> areas, bool dialogShown)
+    {
+        return runMessageLoopUntil ([&]
+        {
+            picture = grab (editor);
+            for (const auto& area : areas)
+                if (! changed (from, picture, area))
+                    return false;
+            return ! dialogShown || ! changed (from, picture, kDialogEdge);
+        }, 5000);
+    };
+
+    {
+        NoFileWrites noWrites;
+
+        // A new name: the dialog stays, with its error line.
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool ("type --delay 20 'Other'"));
+        runMessageLoopUntil ([] { return false; }, 200);
+        const auto typed = grab (editor);
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (typed, { kErrorLine }, false)) << "no error line under the name";
+        pictures.push_back ({ "unwritable-save", picture });
+        ASSERT_TRUE (xdotool ("key Escape"));
+        runMessageLoopUntil ([] { return false; }, 300);
+
+        // The other user preset's name: the replace question, then the problem dialog.
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool ("type --delay 20 'Mine'"));
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 500);
+        const auto question = grab (editor);
+        pictures.push_back ({ "unwritable-replace-question", question });
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (question, { kTitle, kCancelButton }, true))
+            << "replacing did not end in a dialog of another title without CANCEL";
+        pictures.push_back ({ "unwritable-replace-problem", picture });
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 300);
+
+        // Deleting the loaded one: the delete question, then the problem dialog.
+        ASSERT_TRUE (click (editor, kDelete));
+        runMessageLoopUntil ([] { return false; }, 500);
+        const auto deleteQuestion = grab (editor);
+        pictures.push_back ({ "unwritable-delete-question", deleteQuestion });
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (deleteQuestion, { kTitle, kCancelButton }, true))
+            << "deleting did not end in a dialog of another title without CANCEL";
+        pictures.push_back ({ "unwritable-delete-problem", picture });
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 300);
+    }
+
+    for (const auto& [name, image] : pictures)
+        keepImage (image, name);
+
+    EXPECT_EQ (presetsFile().loadFileAsString(), before) << "the presets file changed while it could not be written";
 }
 
 } // namespace

@@ -127,7 +127,9 @@ void KorvaneODEditor::openDeleteDialog()
             return;
         }
 
-        const auto ok = store.deletePreset (store.presets[(size_t) index].name);
+        // A copy: deleting re-reads the file, which replaces the list the name lives in.
+        const auto name = store.presets[(size_t) index].name;
+        const auto ok = store.deletePreset (name);
         refreshPresetBar();
 
         if (! ok)

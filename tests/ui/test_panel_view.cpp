@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace KorvaneOD::ui
@@ -317,10 +318,21 @@ TEST_F (Panel, TheReadoutFollowsHoverAndStaysOnADraggedKnob)
 
     Mouse::enter (tone, inside (skin, tone));
     expectReadoutOn (KnobId::tone, "5.0");
+    param (ids::kTone).setValueNotifyingHost (0.7f); // the host moves it meanwhile
+    expectReadoutOn (KnobId::tone, "7.0");
 
+    // Moving on repaints where it was and where it goes.
+    const auto onTone = readout().getBounds();
+    auto& recorder = RepaintRecorder::on (*panel);
     Mouse::exit (tone, inside (skin, tone));
     Mouse::enter (gain, inside (skin, gain));
     expectReadoutOn (KnobId::gain, "2.5");
+    const auto repainted = [&] (juce::Rectangle<int> r)
+    {
+        return std::any_of (recorder.areas.begin(), recorder.areas.end(), [r] (auto a) { return a.contains (r); });
+    };
+    EXPECT_TRUE (repainted (onTone));
+    EXPECT_TRUE (repainted (readout().getBounds()));
 
     Mouse::exit (gain, inside (skin, gain));
     EXPECT_FALSE (readout().isVisible());

@@ -1,7 +1,7 @@
-// The VST3's own window in JUCE's VST3 host used for presets, on an X screen (the suite runs host_tests under
-// xvfb-run), driven as a user drives it: real pointer clicks and typed keys through the X server
-// (xdotool), what happened read back through the host's view of the parameters and the presets
-// file on disk. Skipped, saying why, where there is no X screen or no xdotool.
+// The VST3's window in JUCE's VST3 host, used for presets on an X screen (the suite runs
+// host_tests under xvfb-run) as a user uses it: real pointer clicks and typed keys through the X
+// server (xdotool); what happened is read back from the screen, the host's view of the parameters
+// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
 
 #include "HostTestSupport.h"
 
@@ -54,8 +54,6 @@ protected:
             GTEST_SKIP() << "no X display (host_tests runs under xvfb-run when it is installed: apt-get install xvfb xauth)";
         if (! onPath ("xdotool"))
             GTEST_SKIP() << "xdotool is not installed (apt-get install xdotool)";
-        if (! onPath ("import"))
-            GTEST_SKIP() << "import is not installed (apt-get install imagemagick)";
 
         // A home of our own: settings and presets start from nothing, and the build tree's
         // resources bundle sits where an installed one would be. The plug-in reads these once,
@@ -118,25 +116,9 @@ protected:
         return o;
     }
 
-    /** The window's pixels as the X server shows them (menus are windows of their own, so this
-        cuts the window's area from the screen). The picture comes through a pipe from a child that
-        lifts a file-size limit this process may be under, so grabbing works in every test. */
     static juce::Image grab (const juce::AudioProcessorEditor& editor)
     {
-        const auto area = editor.getScreenBounds();
-        const auto crop = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
-                        + juce::String (area.getX()) + "+" + juce::String (area.getY());
-        juce::ChildProcess import;
-        if (! import.start (juce::StringArray { "/bin/sh", "-c", "ulimit -f unlimited && exec import -window root -crop "
-                                                                     + crop + " +repage png:- 2> /dev/null" },
-                            juce::ChildProcess::wantStdOut))
-            return {};
-
-        juce::MemoryOutputStream png;
-        char buffer[65536];
-        for (int n; (n = import.readProcessOutput (buffer, (int) sizeof (buffer))) > 0;)
-            png.write (buffer, (size_t) n);
-        return juce::ImageFileFormat::loadFrom (png.getData(), png.getDataSize());
+        return grabScreen (editor.getScreenBounds());
     }
 
     /** Keeps a picture of the window for a person to look at: build/screenshots/vst3-<name>.png. */

@@ -169,7 +169,9 @@ protected:
         const auto area = editor.getScreenBounds();
         const auto x = area.getX() + juce::roundToInt (at.x * (float) area.getWidth() / kGridWidth);
         const auto y = area.getY() + juce::roundToInt (at.y * (float) area.getHeight() / kGridHeight);
-        const bool done = xdotool ("mousemove --sync " + juce::String (x) + " " + juce::String (y) + " click 1");
+        // No --sync: it waits for the pointer to move, which never happens when it is already
+        // there. The server handles the move before the click either way.
+        const bool done = xdotool ("mousemove " + juce::String (x) + " " + juce::String (y) + " click 1");
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return done;
     }

@@ -15,6 +15,7 @@ packages=(
     jalv jackd2
     fonts-inter
     xvfb xauth x11-utils
+    xdotool imagemagick
 )
 
 missing=()

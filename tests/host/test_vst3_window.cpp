@@ -10,38 +10,10 @@
 
 #include <cstdlib>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace
 {
 
 using namespace KorvaneOD::hosttest;
-
-/** What the X server shows in a screen area: the plug-in draws into a window of its own, embedded
-    in the host's, so the host's components alone cannot picture it. */
-juce::Image grabScreen (juce::Rectangle<int> area)
-{
-    juce::Image picture (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return picture;
-
-    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
-    {
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-            {
-                const auto pixel = XGetPixel (image, x, y);
-                picture.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
-                                                        (juce::uint8) (pixel & 0xff)));
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return picture;
-}
 
 /** Writes a picture to build/screenshots. */
 void writePicture (const juce::Image& image, const juce::String& name)

@@ -48,16 +48,3 @@ void BM_OpenWindow (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_OpenWindow)->ArgNames ({ "density" })->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime();
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
+#include "FileSizeLimit.h"
 #include "SmallStack.h"
 #include "TemporaryHome.h"
 
@@ -30,32 +31,7 @@ namespace
 
 using KorvaneOD::test::TemporaryHome;
 using KorvaneOD::test::runOnSmallStack;
-
-/** Limits the size of any file this process writes, which makes writing fail even for root
-    (who ignores permission bits). The limit is far below a presets document, so the write
-    stops part-way through. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using KorvaneOD::test::FileSizeLimit;
 
 float plain (KorvaneODProcessor& p, const char* id)
 {

@@ -152,6 +152,7 @@ public:
     ChildProcess& operator= (const ChildProcess&) = delete;
 
     bool started() const noexcept { return pid > 0; }
+    pid_t id() const noexcept { return pid; }
 
     /** The wait status once the process has ended, waiting at most `limit`; nothing while it runs. */
     std::optional<int> waitFor (std::chrono::milliseconds limit)

@@ -4,56 +4,36 @@
 // and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
 
 #include "HostTestSupport.h"
+#include "WindowDriving.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <sys/resource.h>
 
-#if ! defined (KORVANE_RESOURCES_BUNDLE) || ! defined (KORVANE_BINARY_DIR)
- #error "KORVANE_RESOURCES_BUNDLE and KORVANE_BINARY_DIR are defined by the build (tests/host/CMakeLists.txt)"
+#if ! defined (KORVANE_RESOURCES_BUNDLE)
+ #error "KORVANE_RESOURCES_BUNDLE is defined by the build (tests/host/CMakeLists.txt)"
 #endif
 
 namespace
 {
 
 using namespace KorvaneOD::hosttest;
-
-bool onPath (const char* tool)
-{
-    return std::system ((std::string ("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-/** Runs xdotool with the given arguments; the X server delivers its events to whatever window is
-    under the pointer or focused, as for a person's mouse and keyboard. */
-bool xdotool (const juce::String& args)
-{
-    return std::system (("xdotool " + args + " > /dev/null 2>&1").toRawUTF8()) == 0;
-}
-
-/** The top bar's controls, in the tall panel grid (540 wide). */
-struct GridPoint { float x, y; };
-constexpr GridPoint kPrevious { 214.0f, 22.0f }, kNext { 340.0f, 22.0f }, kPresetName { 276.0f, 22.0f },
-                    kSave { 386.0f, 22.0f }, kDelete { 453.0f, 22.0f };
-constexpr float kGridWidth = 540.0f, kGridHeight = 760.0f;
+using namespace KorvaneOD::test::grid;
 
 class Vst3WindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "no X display (host_tests runs under xvfb-run when it is installed: apt-get install xvfb xauth)";
-        if (! onPath ("xdotool"))
-            GTEST_SKIP() << "xdotool is not installed (apt-get install xdotool)";
+        if (const auto why = whyWindowsCannotBeDriven(); why.isNotEmpty())
+            GTEST_SKIP() << why;
 
         // A home of our own: settings and presets start from nothing, and the build tree's
         // resources bundle sits where an installed one would be. The plug-in reads these once,
@@ -130,33 +110,10 @@ protected:
 
     static void keepImage (const juce::Image& image, const juce::String& name)
     {
-        const auto file = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots/vst3-" + name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (image.isValid() && out.openedOk())
-            juce::PNGImageFormat().writeImageToStream (image, out);
+        keepScreenshot (image, "vst3-" + name);
     }
 
     std::vector<std::pair<juce::String, juce::Image>> pictures;
-
-    /** Share of the window's pixels in the pedal's navy. */
-    static double navyShare (const juce::Image& image)
-    {
-        if (! image.isValid())
-            return 0.0;
-
-        int navy = 0, all = 0;
-        for (int y = 0; y < image.getHeight(); y += 4)
-            for (int x = 0; x < image.getWidth(); x += 4, ++all)
-            {
-                const auto c = image.getPixelAt (x, y);
-                const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
-                navy += (b > r + 0.06f && b > g + 0.02f && b < 0.7f) ? 1 : 0;
-            }
-
-        return all > 0 ? (double) navy / all : 0.0;
-    }
 
     bool waitForPedal (juce::AudioProcessorEditor& editor)
     {
@@ -164,14 +121,9 @@ protected:
     }
 
     /** Clicks a top-bar control of a window, wherever the window is and whatever its size. */
-    static bool click (const juce::AudioProcessorEditor& editor, GridPoint at)
+    static bool click (const juce::AudioProcessorEditor& editor, Point at)
     {
-        const auto area = editor.getScreenBounds();
-        const auto x = area.getX() + juce::roundToInt (at.x * (float) area.getWidth() / kGridWidth);
-        const auto y = area.getY() + juce::roundToInt (at.y * (float) area.getHeight() / kGridHeight);
-        // No --sync: it waits for the pointer to move, which never happens when it is already
-        // there. The server handles the move before the click either way.
-        const bool done = xdotool ("mousemove " + juce::String (x) + " " + juce::String (y) + " click 1");
+        const bool done = clickAt (onScreen (editor.getScreenBounds(), at));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return done;
     }
@@ -194,7 +146,7 @@ protected:
 
     bool presetsFileHolds (const juce::String& name) const
     {
-        return presetsFile().loadFileAsString().contains ("\"" + name + "\"");
+        return KorvaneOD::hosttest::presetsFileHolds (presetsFile(), name);
     }
 
     ScratchFolder scratch;
@@ -298,29 +250,6 @@ private:
     void (*previousHandler) (int) = nullptr;
 };
 
-/** Whether a part of the window (in the tall grid) looks different in two pictures. */
-bool changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> gridArea)
-{
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return false;
-
-    const auto sx = (float) a.getWidth() / kGridWidth, sy = (float) a.getHeight() / kGridHeight;
-    const auto area = gridArea.toFloat().transformedBy (juce::AffineTransform::scale (sx, sy)).toNearestInt();
-    int different = 0, all = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            different += std::abs (p.getBrightness() - q.getBrightness()) > 0.15f ? 1 : 0;
-        }
-    return all > 0 && different * 50 >= all;
-}
-
-// Where the save dialog's error line goes, and parts of a dialog without a text field: its title,
-// its CANCEL button, and a strip of its own background at its left edge.
-const juce::Rectangle<int> kErrorLine { 130, 398, 240, 16 }, kTitle { 130, 325, 160, 16 },
-                           kCancelButton { 236, 408, 76, 20 }, kDialogEdge { 112, 350, 12, 80 };
-
 // A presets file that cannot be written: saving a new name keeps the dialog open with its error
 // line, replacing and deleting end in the problem dialog, and the file on disk stays as it was.
 TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
@@ -346,7 +275,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
     runMessageLoopUntil ([] { return false; }, 300);
     const auto before = presetsFile().loadFileAsString();
     juce::Image picture;
-    const auto pictureChanges = [&] (const juce::Image& from, std::initializer_list<juce::Rectangle<int>> areas, bool dialogShown)
+    const auto pictureChanges = [&] (const juce::Image& from, std::initializer_list<Area> areas, bool dialogShown)
     {
         return runMessageLoopUntil ([&]
         {
@@ -382,7 +311,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
         const auto question = grab (editor);
         pictures.push_back ({ "unwritable-replace-question", question });
         ASSERT_TRUE (xdotool ("key Return"));
-        EXPECT_TRUE (pictureChanges (question, { kTitle, kCancelButton }, true))
+        EXPECT_TRUE (pictureChanges (question, { kDialogTitle, kCancelButton }, true))
             << "replacing did not end in a dialog of another title without CANCEL";
         pictures.push_back ({ "unwritable-replace-problem", picture });
         ASSERT_TRUE (xdotool ("key Return"));
@@ -394,7 +323,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
         const auto deleteQuestion = grab (editor);
         pictures.push_back ({ "unwritable-delete-question", deleteQuestion });
         ASSERT_TRUE (xdotool ("key Return"));
-        EXPECT_TRUE (pictureChanges (deleteQuestion, { kTitle, kCancelButton }, true))
+        EXPECT_TRUE (pictureChanges (deleteQuestion, { kDialogTitle, kCancelButton }, true))
             << "deleting did not end in a dialog of another title without CANCEL";
         pictures.push_back ({ "unwritable-delete-problem", picture });
         ASSERT_TRUE (xdotool ("key Return"));

@@ -1,0 +1,266 @@
+#include "WindowDriving.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#if ! defined (KORVANE_BINARY_DIR)
+ #error "KORVANE_BINARY_DIR is defined by the build (tests/host/CMakeLists.txt)"
+#endif
+
+namespace KorvaneOD::hosttest
+{
+
+namespace
+{
+    bool onPath (const char* tool)
+    {
+        return std::system ((std::string ("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+    }
+
+    juce::Rectangle<int> toRectangle (test::grid::Area a)
+    {
+        return { a.x, a.y, a.w, a.h };
+    }
+
+    /** An X connection for the length of one call. */
+    struct Connection
+    {
+        Connection() : display (XOpenDisplay (nullptr)) {}
+        ~Connection()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+        Connection (const Connection&) = delete;
+        Connection& operator= (const Connection&) = delete;
+
+        Display* display;
+    };
+
+    long processOf (Display* display, Window window)
+    {
+        const auto property = XInternAtom (display, "_NET_WM_PID", True);
+        if (property == 0)
+            return -1;
+
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+
+        if (XGetWindowProperty (display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr && format == 32 && count == 1)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+        if (data != nullptr)
+            XFree (data);
+        return pid;
+    }
+    /** A window's WM_NAME, which JUCE sets as UTF-8 (so XFetchName, for Latin-1, does not read it). */
+    juce::String titleOf (Display* display, Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        juce::String title;
+
+        if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr && format == 8)
+            title = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+
+        if (data != nullptr)
+            XFree (data);
+        return title;
+    }
+} // namespace
+
+juce::String whyWindowsCannotBeDriven()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return "no X display (host_tests runs under xvfb-run when it is installed: apt-get install xvfb xauth)";
+    if (! onPath ("xdotool"))
+        return "xdotool is not installed (apt-get install xdotool)";
+    return {};
+}
+
+bool xdotool (const juce::String& args)
+{
+    return std::system (("xdotool " + args + " > /dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+juce::Point<int> onScreen (juce::Rectangle<int> area, test::grid::Point at)
+{
+    return { area.getX() + juce::roundToInt (at.x * (float) area.getWidth() / test::grid::kWidth),
+             area.getY() + juce::roundToInt (at.y * (float) area.getHeight() / test::grid::kHeight) };
+}
+
+juce::Rectangle<int> inPicture (const juce::Image& picture, test::grid::Area area)
+{
+    const auto sx = (float) picture.getWidth() / test::grid::kWidth, sy = (float) picture.getHeight() / test::grid::kHeight;
+    return toRectangle (area).toFloat().transformedBy (juce::AffineTransform::scale (sx, sy)).toNearestInt();
+}
+
+bool clickAt (juce::Point<int> point)
+{
+    // No --sync: it waits for the pointer to move, which never happens when it is already there.
+    // The server handles the move before the click either way.
+    return xdotool ("mousemove " + juce::String (point.x) + " " + juce::String (point.y) + " click 1");
+}
+
+double navyShare (const juce::Image& picture)
+{
+    if (! picture.isValid())
+        return 0.0;
+
+    int navy = 0, all = 0;
+    for (int y = 0; y < picture.getHeight(); y += 4)
+        for (int x = 0; x < picture.getWidth(); x += 4, ++all)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+            navy += (b > r + 0.06f && b > g + 0.02f && b < 0.7f) ? 1 : 0;
+        }
+
+    return all > 0 ? (double) navy / all : 0.0;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b, test::grid::Area gridArea, float step)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return -1;
+
+    const auto area = inPicture (a, gridArea).getIntersection (a.getBounds());
+    int different = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            different += std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > step ? 1 : 0;
+    return different;
+}
+
+bool changed (const juce::Image& a, const juce::Image& b, test::grid::Area gridArea)
+{
+    const auto area = inPicture (a, gridArea).getIntersection (a.getBounds());
+    const auto different = differingPixels (a, b, gridArea);
+    return ! area.isEmpty() && different >= 0 && different * 50 >= area.getWidth() * area.getHeight();
+}
+
+void keepScreenshot (const juce::Image& picture, const juce::String& name)
+{
+    const auto file = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots/" + name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (picture.isValid() && out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+}
+
+bool presetsFileHolds (const juce::File& presetsFile, const juce::String& name)
+{
+    return presetsFile.loadFileAsString().contains ("\"" + name + "\"");
+}
+
+//==============================================================================
+std::vector<XWindowId> shownWindowsOf (int pid, const juce::String& name)
+{
+    std::vector<XWindowId> found;
+    Connection x;
+    if (x.display == nullptr)
+        return found;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (x.display, DefaultRootWindow (x.display), &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (x.display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        if (processOf (x.display, children[i]) != pid)
+            continue;
+
+        if (titleOf (x.display, children[i]) == name)
+            found.push_back (children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+juce::Rectangle<int> screenBounds (XWindowId window)
+{
+    Connection x;
+    XWindowAttributes attributes {};
+    if (x.display == nullptr || XGetWindowAttributes (x.display, window, &attributes) == 0)
+        return {};
+
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates (x.display, window, DefaultRootWindow (x.display), 0, 0, &left, &top, &child);
+    return { left, top, attributes.width, attributes.height };
+}
+
+bool moveWindow (XWindowId window, juce::Point<int> topLeft)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return false;
+    XMoveWindow (x.display, window, topLeft.x, topLeft.y);
+    XSync (x.display, False);
+    return true;
+}
+
+CloseRequestAtoms::CloseRequestAtoms()
+{
+    auto* x = XOpenDisplay (nullptr);
+    if (x == nullptr)
+        return;
+
+    if (XInternAtom (x, "WM_PROTOCOLS", False) != 0 && XInternAtom (x, "WM_DELETE_WINDOW", False) != 0)
+    {
+        XSync (x, False);
+        display = x;
+    }
+    else
+    {
+        XCloseDisplay (x);
+    }
+}
+
+CloseRequestAtoms::~CloseRequestAtoms()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
+
+bool askToClose (XWindowId window)
+{
+    Connection x;
+    if (x.display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (x.display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const auto sent = XSendEvent (x.display, window, False, NoEventMask, &event) != 0;
+    XSync (x.display, False);
+    return sent;
+}
+
+} // namespace KorvaneOD::hosttest

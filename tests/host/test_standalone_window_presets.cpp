@@ -1,0 +1,292 @@
+// The Standalone app's pedal window, used for presets on an X screen (the suite runs host_tests
+// under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
+// clicks and typed keys through the X server (xdotool). What happened is read back from the
+// screen and from the presets file the two apps share. Skipped, saying why, where there is no X
+// screen or no xdotool.
+
+#include "ChildProcess.h"
+#include "HostTestSupport.h"
+#include "WindowDriving.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#ifndef KORVANE_STANDALONE
+ #error "KORVANE_STANDALONE is defined by the build (tests/host/CMakeLists.txt)"
+#endif
+
+namespace
+{
+
+using namespace KorvaneOD::hosttest;
+using namespace KorvaneOD::test::grid;
+using KorvaneOD::test::ChildProcess;
+using KorvaneOD::ui::art::Asset;
+
+/** Bounds every wait for the app to react: generous, since the suite may run beside it. */
+constexpr int kReactMs = 20000;
+
+/** The DELETE button's label. */
+constexpr Area kDeleteLabel { 433, 14, 40, 16 };
+
+/** What the window's state pictures are compared in: the preset name and the Volume knob. */
+constexpr Area kVolumeKnob = areaOf (Asset::knobVolume);
+
+bool waitFor (const std::function<bool()>& done)
+{
+    return runMessageLoopUntil (done, kReactMs);
+}
+
+/** Whether a grid area of two pictures differs in more than a few pixels: enough for a knob's
+    pointer or a name's mark, which `changed` may take for too small a part of the area. */
+bool differs (const juce::Image& a, const juce::Image& b, Area area, float step = 0.15f)
+{
+    return differingPixels (a, b, area, step) >= 8;
+}
+
+/** Whether an app ended on its own with exit status 0, waiting for it as long as for any reaction. */
+juce::String howItEnded (ChildProcess& process)
+{
+    const auto status = process.waitFor (std::chrono::milliseconds (kReactMs));
+    if (! status)
+        return "it still runs";
+    if (WIFSIGNALED (*status))
+        return "it died of signal " + juce::String (WTERMSIG (*status));
+    return WEXITSTATUS (*status) == 0 ? juce::String() : "exit status " + juce::String (WEXITSTATUS (*status));
+}
+
+class StandaloneWindowTest : public ::testing::Test
+{
+protected:
+    /** One running app, its window on the screen and where the pedal window lies in it. */
+    struct App
+    {
+        std::unique_ptr<ChildProcess> process;
+        XWindowId window = 0;
+        juce::Rectangle<int> panel;
+
+        juce::Image picture() const { return grabScreen (panel); }
+        bool running() const { return ! process->waitFor (std::chrono::milliseconds (0)).has_value(); }
+        bool click (Point at) const { return clickAt (onScreen (panel, at)); }
+    };
+
+    void SetUp() override
+    {
+        if (const auto why = whyWindowsCannotBeDriven(); why.isNotEmpty())
+            GTEST_SKIP() << why;
+
+        // A home of our own, shared by the apps this test starts: settings and presets start from
+        // nothing and the user's are never touched. The build-tree app finds the resources
+        // bundle beside itself.
+        home = scratch.file ("home");
+        ASSERT_TRUE (home.getChildFile (".config").createDirectory().wasOk());
+        closeRequests = std::make_unique<CloseRequestAtoms>();
+        ASSERT_TRUE (closeRequests->known());
+        environment = KorvaneOD::test::environmentWith ({}, {
+            "HOME=" + home.getFullPathName().toStdString(),
+            "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName().toStdString(),
+            "XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName().toStdString(),
+            "JACK_NO_START_SERVER=1" });
+    }
+
+    juce::File presetsFile() const { return home.getChildFile (".config/Harrowick/KorvaneOD/presets.xml"); }
+
+    /** Starts the app and waits for its window, which it then moves to topLeft; null (with the
+        failure reported) when the window never shows the pedal. */
+    std::unique_ptr<App> start (const juce::String& name, juce::Point<int> topLeft)
+    {
+        auto app = std::make_unique<App>();
+        const auto log = scratch.file (name).getFullPathName().toStdString();
+        app->process = std::make_unique<ChildProcess> (std::vector<std::string> { KORVANE_STANDALONE }, environment, log);
+        if (! app->process->started())
+        {
+            ADD_FAILURE() << "cannot start " << KORVANE_STANDALONE;
+            return {};
+        }
+
+        const auto pid = (int) app->process->id();
+        if (! waitFor ([&] {
+                const auto shown = shownWindowsOf (pid, "Korvane OD");
+                app->window = shown.size() == 1 ? shown.front() : 0;
+                return app->window != 0 || ! app->running();
+            }) || app->window == 0)
+        {
+            ADD_FAILURE() << "the " << name << " app showed no window named \"Korvane OD\"; stderr:\n"
+                          << KorvaneOD::test::readFile (log + ".err");
+            return {};
+        }
+
+        // Side by side on the screen, as a person would drag them. The app may still place its
+        // window itself while it starts, so the move is made again until the window stays.
+        juce::Rectangle<int> frame;
+        if (! waitFor ([&] {
+                frame = screenBounds (app->window);
+                if (frame.getTopLeft() != topLeft)
+                {
+                    moveWindow (app->window, topLeft);
+                    return false;
+                }
+                app->panel = panelIn (frame);
+                return ! app->panel.isEmpty() && navyShare (app->picture()) >= 0.2;
+            }))
+        {
+            keepScreenshot (grabScreen (frame), "standalone-no-pedal");
+            ADD_FAILURE() << "the " << name << " app's " << frame.getWidth() << "x" << frame.getHeight() << " window at "
+                          << frame.getX() << "," << frame.getY() << " never showed the pedal at " << topLeft.x << ","
+                          << topLeft.y << " (build/screenshots/standalone-no-pedal.png)";
+            return {};
+        }
+        return app;
+    }
+
+    /** JUCE's Standalone window frames the pedal window: its title bar with the Options button and
+        the notice that audio input is muted above it, a frame as wide below as at the sides. With no
+        settings stored, the pedal window has the tall panel's size. Empty if the frame is smaller. */
+    static juce::Rectangle<int> panelIn (juce::Rectangle<int> frame)
+    {
+        const int width = (int) kWidth, height = (int) kHeight, side = (frame.getWidth() - width) / 2;
+        const juce::Rectangle<int> panel { frame.getX() + side, frame.getBottom() - side - height, width, height };
+        return side >= 0 && panel.getY() >= frame.getY() ? panel : juce::Rectangle<int>();
+    }
+
+    /** Moves the pointer off every window, so no control under it is drawn highlighted. */
+    static void parkPointer()
+    {
+        xdotool ("mousemove 1910 1190");
+    }
+
+    bool presetsFileHolds (const juce::String& name) const
+    {
+        return KorvaneOD::hosttest::presetsFileHolds (presetsFile(), name);
+    }
+
+    std::unique_ptr<CloseRequestAtoms> closeRequests;
+    ScratchFolder scratch;
+    juce::File home;
+    std::vector<std::string> environment;
+};
+
+// Stepping, saving through the dialog with typed keys, finding the preset in a second app's menu,
+// deleting it there, closing a window with its preset menu open, and quitting.
+TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
+{
+    auto first = start ("first", { 40, 120 });
+    ASSERT_NE (first, nullptr);
+    parkPointer();
+    const auto atDefault = first->picture();
+    keepScreenshot (atDefault, "standalone-default");
+
+    // Next from Default shows another preset; previous brings Default back as it was.
+    ASSERT_TRUE (first->click (kNext));
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] { return differs (atDefault, first->picture(), kNameText); })) << "the next arrow changed no name";
+    keepScreenshot (first->picture(), "standalone-next");
+    ASSERT_TRUE (first->click (kPrevious));
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (atDefault, first->picture(), kNameText) == 0; }))
+        << "the previous arrow did not bring Default back";
+
+    // A sound of our own: the Volume knob dragged up as a hand would; the name gets its mark.
+    const auto volume = onScreen (first->panel, kVolume);
+    juce::String drag = "mousemove " + juce::String (volume.x) + " " + juce::String (volume.y) + " mousedown 1";
+    for (int step = 1; step <= 8; ++step)
+        drag << " mousemove " << volume.x << " " << (volume.y - 8 * step);
+    ASSERT_TRUE (xdotool (drag + " mouseup 1"));
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] {
+        const auto now = first->picture();
+        return differs (atDefault, now, kVolumeKnob) && differs (atDefault, now, kNameText);
+    })) << "dragging Volume turned no knob or set no changed mark";
+    const auto changedDefault = first->picture();
+
+    // Saved under a typed name.
+    ASSERT_TRUE (first->click (kSave));
+    EXPECT_TRUE (waitFor ([&] { return changed (changedDefault, first->picture(), kDialogTitle); })) << "SAVE opened no dialog";
+    const auto emptyDialog = first->picture();
+    ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
+    EXPECT_TRUE (waitFor ([&] { return differs (emptyDialog, first->picture(), kTextField); })) << "the typed name does not show";
+    keepScreenshot (first->picture(), "standalone-save-dialog");
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (waitFor ([&] { return presetsFileHolds ("Road Test"); }))
+        << "no \"Road Test\" in " << presetsFile().getFullPathName() << ":\n" << presetsFile().loadFileAsString();
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] {
+        const auto now = first->picture();
+        return ! changed (changedDefault, now, kDialogTitle) && differs (changedDefault, now, kNameText)
+            && differs (atDefault, now, kDeleteLabel);
+    })) << "after saving, the dialog stays, the name is unchanged or DELETE is not enabled";
+    keepScreenshot (first->picture(), "standalone-saved");
+
+    // A second app, sharing the home, starts at Default and lists the preset last in its menu:
+    // choose the last row with the keyboard, and it shows what the first window shows.
+    auto second = start ("second", { 1000, 120 });
+    ASSERT_NE (second, nullptr);
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (atDefault, second->picture(), kNameText) == 0; }))
+        << "the second app does not start at Default";
+
+    const auto beforeMenu = second->picture();
+    ASSERT_TRUE (second->click (kPresetName));
+    EXPECT_TRUE (waitFor ([&] { return changed (beforeMenu, second->picture(), kUnderPresetBox); }))
+        << "the second window's preset menu did not open";
+    const auto menuOpen = second->picture();
+    ASSERT_TRUE (xdotool ("key Up"));
+    // The menu's highlight is a slight shade.
+    EXPECT_TRUE (waitFor ([&] { return differs (menuOpen, second->picture(), { 0, 0, (int) kWidth, (int) kHeight }, 0.01f); }))
+        << "the Up key highlighted no row";
+    keepScreenshot (second->picture(), "standalone-preset-menu");
+    ASSERT_TRUE (xdotool ("key Return"));
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] {
+        const auto a = first->picture(), b = second->picture();
+        return differingPixels (a, b, kNameText) == 0 && differingPixels (a, b, kVolumeKnob) == 0
+            && differingPixels (a, b, kDeleteLabel) == 0;
+    })) << "the last row of the second window's menu did not load \"Road Test\" as the first window shows it";
+    keepScreenshot (second->picture(), "standalone-second-loaded");
+
+    // Deleted there, confirming with Return: gone from the file; both windows show Default with
+    // the changed mark, and DELETE disabled, as the values stay.
+    const auto loaded = second->picture();
+    ASSERT_TRUE (second->click (kDelete));
+    EXPECT_TRUE (waitFor ([&] { return changed (loaded, second->picture(), kDialogTitle); })) << "DELETE opened no dialog";
+    keepScreenshot (second->picture(), "standalone-delete-dialog");
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (waitFor ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }))
+        << "\"Road Test\" is still in " << presetsFile().getFullPathName();
+    parkPointer();
+    for (const auto* app : { second.get(), first.get() })
+        EXPECT_TRUE (waitFor ([&] {
+            const auto now = app->picture();
+            return differingPixels (changedDefault, now, kNameText) == 0 && differingPixels (atDefault, now, kDeleteLabel) == 0;
+        })) << (app == first.get() ? "the first" : "the second") << " window does not show the deletion";
+    keepScreenshot (first->picture(), "standalone-first-after-delete");
+
+    // The first window closed with its preset menu open, as a window manager's close button does:
+    // the app ends cleanly, and the other carries on.
+    const auto beforeClose = first->picture();
+    ASSERT_TRUE (first->click (kPresetName));
+    EXPECT_TRUE (waitFor ([&] { return changed (beforeClose, first->picture(), kUnderPresetBox); }))
+        << "the first window's preset menu did not open";
+    keepScreenshot (first->picture(), "standalone-menu-at-close");
+    ASSERT_TRUE (askToClose (first->window));
+    const auto firstEnd = howItEnded (*first->process);
+    EXPECT_TRUE (firstEnd.isEmpty()) << "closing the window with its menu open: " << firstEnd;
+    EXPECT_TRUE (second->running()) << "the second app ended with the first";
+    parkPointer();
+    EXPECT_GE (navyShare (second->picture()), 0.2);
+
+    // Asked to quit, the second app ends cleanly too.
+    ASSERT_TRUE (askToClose (second->window));
+    const auto secondEnd = howItEnded (*second->process);
+    EXPECT_TRUE (secondEnd.isEmpty()) << "quitting the second app: " << secondEnd;
+    EXPECT_FALSE (presetsFileHolds ("Road Test"));
+}
+
+} // namespace

@@ -33,9 +33,6 @@ using KorvaneOD::ui::art::Asset;
 /** Bounds every wait for the app to react: generous, since the suite may run beside it. */
 constexpr int kReactMs = 20000;
 
-/** The DELETE button's label. */
-constexpr Area kDeleteLabel { 433, 14, 40, 16 };
-
 /** What the window's state pictures are compared in: the preset name and the Volume knob. */
 constexpr Area kVolumeKnob = areaOf (Asset::knobVolume);
 

@@ -2,8 +2,9 @@
 
 // Where the tests that drive the pedal window with a real pointer (in JUCE's VST3 host and in the
 // Standalone) click and look: points and areas in the tall panel's grid, which the window scales
-// with its size. The top bar's points lie well inside their parts; test_navy_skin.cpp checks them
-// against the skin's layout with the installed fonts. The knob's point is its artwork's centre.
+// with its size. The top bar's points and areas lie well inside their parts; test_navy_skin.cpp
+// checks them against the skin's layout with the installed fonts. The knob's point is its
+// artwork's centre.
 
 #include "ui/skin/ArtworkTables.h"
 
@@ -20,8 +21,9 @@ inline constexpr float kHeight = (float) ui::art::kTallPlacement.height;
 inline constexpr Point kPrevious { 214.0f, 22.0f }, kPresetName { 276.0f, 22.0f }, kNext { 340.0f, 22.0f },
                        kSave { 386.0f, 22.0f }, kDelete { 453.0f, 22.0f };
 
-/** The middle of the preset name, where any change of the name or of its changed mark shows. */
-inline constexpr Area kNameText { 236, 12, 80, 20 };
+/** The middle of the preset name, where any change of the name or of its changed mark shows, and
+    of the DELETE button, which shows whether it is enabled. */
+inline constexpr Area kNameText { 236, 12, 80, 20 }, kDeleteLabel { 433, 14, 40, 16 };
 
 /** Just under the preset box, where its menu opens. */
 inline constexpr Area kUnderPresetBox { 236, 44, 80, 40 };

@@ -2,6 +2,7 @@
 // sets, frames and bounds.
 
 #include "PaintProbe.h"
+#include "PedalWindowGrid.h"
 #include "ResourceTree.h"
 
 #include "ui/skin/ArtworkPlacement.h"
@@ -106,6 +107,29 @@ TEST (NavySkin, RealLayoutKeepsThePartsApartAndInPlace)
             EXPECT_GT (at (Part::outputValue).getX(), pedal.getRight());
         }
     }
+}
+
+// The tests that drive the window with a real pointer in a host and in the Standalone click and
+// look at these places of the tall panel: each must lie well inside its part.
+TEST (NavySkin, PointerTestsClickAndLookInsideTheirParts)
+{
+    namespace grid = KorvaneOD::test::grid;
+    NavySkin skin;
+    ASSERT_EQ (juce::Point<float> (grid::kWidth, grid::kHeight), layout::designSize (Kind::tall));
+
+    const std::pair<grid::Point, Part> points[] = { { grid::kPrevious, Part::previous }, { grid::kPresetName, Part::presetName },
+                                                    { grid::kNext, Part::next }, { grid::kSave, Part::save },
+                                                    { grid::kDelete, Part::remove } };
+    for (const auto& [at, part] : points)
+        EXPECT_TRUE (skin.place (part).reduced (4.0f).contains (at.x, at.y))
+            << "(" << at.x << ", " << at.y << ") for part " << (int) part << " in " << skin.place (part).toString();
+
+    const std::pair<grid::Area, Part> areas[] = { { grid::kNameText, Part::presetName }, { grid::kDeleteLabel, Part::remove } };
+    for (const auto& [area, part] : areas)
+        EXPECT_TRUE (skin.place (part).contains (juce::Rectangle<float> ((float) area.x, (float) area.y, (float) area.w, (float) area.h)))
+            << "area at " << area.x << " for part " << (int) part << " in " << skin.place (part).toString();
+
+    EXPECT_TRUE (skin.knobHitArea (KnobId::volume).contains (grid::kVolume.x, grid::kVolume.y));
 }
 
 TEST (NavySkin, SwitchingLayoutsAndBackRestoresBoxesAndOutlines)

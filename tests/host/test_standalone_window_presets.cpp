@@ -33,7 +33,7 @@ using KorvaneOD::ui::art::Asset;
 /** Bounds every wait for the app to react: generous, since the suite may run beside it. */
 constexpr int kReactMs = 20000;
 
-/** What the window's state pictures are compared in: the preset name and the Volume knob. */
+/** The Volume knob, whose picture shows its value. */
 constexpr Area kVolumeKnob = areaOf (Asset::knobVolume);
 
 bool waitFor (const std::function<bool()>& done)
@@ -48,7 +48,8 @@ bool differs (const juce::Image& a, const juce::Image& b, Area area, float step 
     return differingPixels (a, b, area, step) >= 8;
 }
 
-/** Whether an app ended on its own with exit status 0, waiting for it as long as for any reaction. */
+/** Waits for an app to end as long as for any reaction: empty when it ended with exit status 0,
+    else what happened. */
 juce::String howItEnded (ChildProcess& process)
 {
     const auto status = process.waitFor (std::chrono::milliseconds (kReactMs));
@@ -153,7 +154,8 @@ protected:
         return side >= 0 && panel.getY() >= frame.getY() ? panel : juce::Rectangle<int>();
     }
 
-    /** Moves the pointer off every window, so no control under it is drawn highlighted. */
+    /** Moves the pointer off every window (into the corner of the screen, clear of where the apps'
+        windows are put), so no control under it is drawn highlighted. */
     static void parkPointer()
     {
         xdotool ("mousemove 1910 1190");

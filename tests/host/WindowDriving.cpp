@@ -28,18 +28,30 @@ namespace
         return { a.x, a.y, a.w, a.h };
     }
 
-    /** An X connection for the length of one call. */
+    int ignoreErrors (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
+    /** An X connection for the length of one call. The other program's windows may go at any
+        moment, so a request about one that has gone fails (and says so in its result) rather than
+        ending this process, as Xlib's own error handler would. */
     struct Connection
     {
-        Connection() : display (XOpenDisplay (nullptr)) {}
+        Connection() : previousHandler (XSetErrorHandler (ignoreErrors)), display (XOpenDisplay (nullptr)) {}
         ~Connection()
         {
             if (display != nullptr)
+            {
+                XSync (display, False);
                 XCloseDisplay (display);
+            }
+            XSetErrorHandler (previousHandler);
         }
         Connection (const Connection&) = delete;
         Connection& operator= (const Connection&) = delete;
 
+        XErrorHandler previousHandler;
         Display* display;
     };
 
@@ -207,14 +219,15 @@ juce::Rectangle<int> screenBounds (XWindowId window)
 
     int left = 0, top = 0;
     Window child = 0;
-    XTranslateCoordinates (x.display, window, DefaultRootWindow (x.display), 0, 0, &left, &top, &child);
+    if (XTranslateCoordinates (x.display, window, DefaultRootWindow (x.display), 0, 0, &left, &top, &child) == 0)
+        return {};
     return { left, top, attributes.width, attributes.height };
 }
 
 bool moveWindow (XWindowId window, juce::Point<int> topLeft)
 {
     Connection x;
-    if (x.display == nullptr)
+    if (x.display == nullptr || window == 0)
         return false;
     XMoveWindow (x.display, window, topLeft.x, topLeft.y);
     XSync (x.display, False);
@@ -247,7 +260,7 @@ CloseRequestAtoms::~CloseRequestAtoms()
 bool askToClose (XWindowId window)
 {
     Connection x;
-    if (x.display == nullptr)
+    if (x.display == nullptr || window == 0)
         return false;
 
     XEvent event {};

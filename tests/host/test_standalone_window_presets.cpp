@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,27 +49,23 @@ bool differs (const juce::Image& a, const juce::Image& b, Area area, float step 
     return differingPixels (a, b, area, step) >= 8;
 }
 
-/** Waits for an app to end as long as for any reaction: empty when it ended with exit status 0,
-    else what happened. */
-juce::String howItEnded (ChildProcess& process)
-{
-    const auto status = process.waitFor (std::chrono::milliseconds (kReactMs));
-    if (! status)
-        return "it still runs";
-    if (WIFSIGNALED (*status))
-        return "it died of signal " + juce::String (WTERMSIG (*status));
-    return WEXITSTATUS (*status) == 0 ? juce::String() : "exit status " + juce::String (WEXITSTATUS (*status));
-}
 
 class StandaloneWindowTest : public ::testing::Test
 {
 protected:
-    /** One running app, its window on the screen and where the pedal window lies in it. */
+    /** One running app and where its pedal window lies on the screen. */
     struct App
     {
         std::unique_ptr<ChildProcess> process;
-        XWindowId window = 0;
         juce::Rectangle<int> panel;
+
+        /** Its window, looked up each time: while it starts, the app may make its window anew
+            (in the same place), and a request to a window that has gone would reach nobody. */
+        XWindowId window() const
+        {
+            const auto shown = shownWindowsOf ((int) process->id(), "Korvane OD");
+            return shown.size() == 1 ? shown.front() : 0;
+        }
 
         juce::Image picture() const { return grabScreen (panel); }
         bool running() const { return ! process->waitFor (std::chrono::milliseconds (0)).has_value(); }
@@ -109,39 +106,62 @@ protected:
             return {};
         }
 
-        const auto pid = (int) app->process->id();
-        if (! waitFor ([&] {
-                const auto shown = shownWindowsOf (pid, "Korvane OD");
-                app->window = shown.size() == 1 ? shown.front() : 0;
-                return app->window != 0 || ! app->running();
-            }) || app->window == 0)
-        {
-            ADD_FAILURE() << "the " << name << " app showed no window named \"Korvane OD\"; stderr:\n"
-                          << KorvaneOD::test::readFile (log + ".err");
-            return {};
-        }
-
-        // Side by side on the screen, as a person would drag them. The app may still place its
-        // window itself while it starts, so the move is made again until the window stays.
+        // Its window, side by side with the other app's, as a person would drag them. While it
+        // starts, the app may still place its window itself, so the window is moved again until
+        // it stays and shows the pedal.
         juce::Rectangle<int> frame;
-        if (! waitFor ([&] {
-                frame = screenBounds (app->window);
-                if (frame.getTopLeft() != topLeft)
-                {
-                    moveWindow (app->window, topLeft);
-                    return false;
-                }
-                app->panel = panelIn (frame);
-                return ! app->panel.isEmpty() && navyShare (app->picture()) >= 0.2;
-            }))
+        const auto placed = [&] {
+            const auto window = app->window();
+            frame = window != 0 ? screenBounds (window) : juce::Rectangle<int>();
+            if (frame.isEmpty())
+                return false;
+            if (frame.getTopLeft() != topLeft)
+            {
+                moveWindow (window, topLeft);
+                return false;
+            }
+            app->panel = panelIn (frame);
+            return ! app->panel.isEmpty() && navyShare (app->picture()) >= 0.2;
+        };
+
+        if (! waitFor ([&] { return placed() || ! app->running(); }) || ! app->running())
         {
-            keepScreenshot (grabScreen (frame), "standalone-no-pedal");
-            ADD_FAILURE() << "the " << name << " app's " << frame.getWidth() << "x" << frame.getHeight() << " window at "
-                          << frame.getX() << "," << frame.getY() << " never showed the pedal at " << topLeft.x << ","
-                          << topLeft.y << " (build/screenshots/standalone-no-pedal.png)";
+            if (! frame.isEmpty())
+                keepScreenshot (grabScreen (frame), "standalone-no-pedal");
+            ADD_FAILURE() << "the " << name << " app (" << (app->running() ? "running" : "ended") << ") never showed the pedal in a "
+                          << frame.getWidth() << "x" << frame.getHeight() << " window at " << frame.getX() << "," << frame.getY()
+                          << ", to be at " << topLeft.x << "," << topLeft.y
+                          << " (build/screenshots/standalone-no-pedal.png); stderr:\n" << KorvaneOD::test::readFile (log + ".err");
             return {};
         }
         return app;
+    }
+
+    /** Closes the app's window as a window manager's close button does, which quits the app, and
+        waits for it to end: empty when it ended with exit status 0, else what happened.
+        The pointer moves over the window meanwhile, as a hand does after the click: JUCE's X event
+        loop may take the request off the connection while painting and handle it only when the
+        next X event reaches the app, which on a bare X server may never come by itself. */
+    static juce::String closeAndWait (App& app)
+    {
+        if (! askToClose (app.window()))
+            return "no window to close";
+
+        const auto inside = app.panel.getCentre();
+        int moves = 0;
+        std::optional<int> status;
+        waitFor ([&] {
+            status = app.process->waitFor (std::chrono::milliseconds (50));
+            if (! status)
+                xdotool ("mousemove " + juce::String (inside.x + (++moves % 2)) + " " + juce::String (inside.y));
+            return status.has_value();
+        });
+
+        if (! status)
+            return "it still runs";
+        if (WIFSIGNALED (*status))
+            return "it died of signal " + juce::String (WTERMSIG (*status));
+        return WEXITSTATUS (*status) == 0 ? juce::String() : "exit status " + juce::String (WEXITSTATUS (*status));
     }
 
     /** JUCE's Standalone window frames the pedal window: its title bar with the Options button and
@@ -274,16 +294,14 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     EXPECT_TRUE (waitFor ([&] { return changed (beforeClose, first->picture(), kUnderPresetBox); }))
         << "the first window's preset menu did not open";
     keepScreenshot (first->picture(), "standalone-menu-at-close");
-    ASSERT_TRUE (askToClose (first->window));
-    const auto firstEnd = howItEnded (*first->process);
+    const auto firstEnd = closeAndWait (*first);
     EXPECT_TRUE (firstEnd.isEmpty()) << "closing the window with its menu open: " << firstEnd;
     EXPECT_TRUE (second->running()) << "the second app ended with the first";
     parkPointer();
     EXPECT_GE (navyShare (second->picture()), 0.2);
 
     // Asked to quit, the second app ends cleanly too.
-    ASSERT_TRUE (askToClose (second->window));
-    const auto secondEnd = howItEnded (*second->process);
+    const auto secondEnd = closeAndWait (*second);
     EXPECT_TRUE (secondEnd.isEmpty()) << "quitting the second app: " << secondEnd;
     EXPECT_FALSE (presetsFileHolds ("Road Test"));
 }

@@ -234,6 +234,16 @@ bool moveWindow (XWindowId window, juce::Point<int> topLeft)
     return true;
 }
 
+bool focusWindow (XWindowId window)
+{
+    Connection x;
+    if (x.display == nullptr || window == 0)
+        return false;
+    XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
+    XSync (x.display, False);
+    return true;
+}
+
 CloseRequestAtoms::CloseRequestAtoms()
 {
     auto* x = XOpenDisplay (nullptr);

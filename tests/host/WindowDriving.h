@@ -74,6 +74,9 @@ private:
     void* display = nullptr;
 };
 
+/** Gives a top-level window the keyboard focus, as a window manager does when it is clicked. */
+bool focusWindow (XWindowId window);
+
 /** Sends the window the close request a window manager's close button sends (WM_DELETE_WINDOW). */
 bool askToClose (XWindowId window);
 

@@ -69,7 +69,10 @@ protected:
 
         juce::Image picture() const { return grabScreen (panel); }
         bool running() const { return ! process->waitFor (std::chrono::milliseconds (0)).has_value(); }
-        bool click (Point at) const { return clickAt (onScreen (panel, at)); }
+        /** Clicks a point of the pedal window. With no window manager to give the window the
+            focus when it is clicked, the click does that first: without it the other app keeps the
+            keyboard, and a menu opened here closes itself at once. */
+        bool click (Point at) const { return focusWindow (window()) && clickAt (onScreen (panel, at)); }
     };
 
     void SetUp() override

@@ -49,7 +49,6 @@ bool differs (const juce::Image& a, const juce::Image& b, Area area, float step 
     return differingPixels (a, b, area, step) >= 8;
 }
 
-
 class StandaloneWindowTest : public ::testing::Test
 {
 protected:

@@ -10,6 +10,9 @@
 # or this machine cannot run a JACK server).
 set -uo pipefail
 
+# shellcheck source=scripts/jalv-common.sh
+source "$(dirname "$0")/jalv-common.sh"
+
 readonly SKIP=77
 readonly RUN_SECONDS=3
 
@@ -26,11 +29,7 @@ done
 [ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
 bundle="$(cd "$bundle" && pwd)"
 
-# The plug-in's URI as the bundle states it: the subject that is "a lv2:Plugin".
-URI="$(awk '
-    match($0, /^<[^>]+>/) { subject = substr($0, 2, RLENGTH - 2) }
-    /(^|[[:space:]])a[[:space:]]+lv2:Plugin([[:space:]]|;|$)/ { print subject; exit }
-' "$bundle/manifest.ttl")"
+URI="$(lv2_plugin_uri "$bundle")"
 readonly URI
 [ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
 
@@ -47,19 +46,6 @@ show_logs() {
     done
 }
 
-# Stops a process: a polite signal first, then KILL after `grace` tenths of a second.
-stop_process() {
-    local pid="$1" signal="$2" grace="$3"
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2> /dev/null || return 0
-    kill "-$signal" "$pid" 2> /dev/null
-    for _ in $(seq "$grace"); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2> /dev/null
-}
-
 cleanup() {
     exec 3>&- 2> /dev/null
     stop_process "$jalv_pid" INT 30
@@ -70,20 +56,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# A JACK server of our own that nothing else talks to; clients must never start one by themselves.
-export JACK_DEFAULT_SERVER="korvane-smoke-$$"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
+use_only_bundle "$bundle"
 
-# Only this build's bundle on the LV2 path, never an installed copy.
-mkdir -p "$work/lv2"
-ln -s "$bundle" "$work/lv2/korvane-od.lv2"
-export LV2_PATH="$work/lv2"
-
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-
-if ! jack_wait -w -t 5 > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; then
+if ! start_private_jack "korvane-smoke-$$"; then
     show_logs
     skip "the JACK server does not start on this machine"
 fi

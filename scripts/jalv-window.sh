@@ -12,6 +12,9 @@
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing or JACK does not start here).
 set -uo pipefail
 
+# shellcheck source=scripts/jalv-common.sh
+source "$(dirname "$0")/jalv-common.sh"
+
 readonly SKIP=77
 
 skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
@@ -39,10 +42,7 @@ fail() { echo "FAILED: $*"; show_logs; exit 1; }
 bundle="$(cd "$bundle" && pwd)"
 resources="$(cd "$resources" && pwd)"
 
-URI="$(awk '
-    match($0, /^<[^>]+>/) { subject = substr($0, 2, RLENGTH - 2) }
-    /(^|[[:space:]])a[[:space:]]+lv2:Plugin([[:space:]]|;|$)/ { print subject; exit }
-' "$bundle/manifest.ttl")"
+URI="$(lv2_plugin_uri "$bundle")"
 readonly URI
 [ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
 
@@ -57,18 +57,6 @@ show_logs() {
     for log in "$work/jackd.log" "$work/jalv.log" "$work/tone.log" "$work/rec.log"; do
         [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
     done
-}
-
-stop_process() {
-    local pid="$1" signal="$2" grace="$3"
-    [ -n "$pid" ] || return 0
-    kill -0 "$pid" 2> /dev/null || return 0
-    kill "-$signal" "$pid" 2> /dev/null
-    for _ in $(seq "$grace"); do
-        kill -0 "$pid" 2> /dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2> /dev/null
 }
 
 cleanup() {
@@ -87,17 +75,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$wo
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/Harrowick/KorvaneOD"
 ln -s "$resources" "$XDG_DATA_HOME/Harrowick/KorvaneOD/KorvaneODResources.bundle"
 
-export JACK_DEFAULT_SERVER="korvane-window-$$"
-export JACK_NO_START_SERVER=1
-export JACK_NO_AUDIO_RESERVATION=1
+use_only_bundle "$bundle"
 
-mkdir -p "$work/lv2"
-ln -s "$bundle" "$work/lv2/korvane-od.lv2"
-export LV2_PATH="$work/lv2"
-
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-if ! jack_wait -w -t 5 > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; then
+if ! start_private_jack "korvane-window-$$"; then
     show_logs
     skip "the JACK server does not start on this machine"
 fi

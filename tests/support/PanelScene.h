@@ -5,6 +5,7 @@
 // floating readout, and optionally the art-problem box or a dialog). Shared by the skin sheet
 // test and the painting benchmark.
 
+#include "ui/controls/TopBar.h"
 #include "ui/skin/NavySkin.h"
 #include "ui/skin/SkinLayout.h"
 
@@ -29,13 +30,6 @@ struct PanelScene
     juce::String artMessage;
     bool dialog = false;
 };
-
-/** The brand form the top bar picks for a device scale (28 units of brand box in device pixels). */
-inline ui::BrandForm brandFormFor (float physicalScale)
-{
-    const float p = physicalScale * 28.0f;
-    return p >= 24.0f ? ui::BrandForm::lockup : p >= 16.0f ? ui::BrandForm::wordmark : ui::BrandForm::text;
-}
 
 /** Paints a child the way a component does: clipped to its bounds. */
 template <typename Paint>
@@ -90,7 +84,7 @@ inline void paintPanelScene (ui::NavySkin& skin, juce::Graphics& g, const PanelS
                     [&] { skin.paintKnob (g, (KnobId) k, scene.frames[(size_t) k], scene.on); });
 
     // The top bar.
-    skin.paintBrand (g, brandFormFor (physical));
+    skin.paintBrand (g, ui::TopBar::brandFormFor (physical));
     skin.paintPresetBox (g, scene.presetName, scene.presetHover);
     skin.paintBarButton (g, skin.place (Part::previous), BarButtonKind::previous, {}, false, false, true);
     skin.paintBarButton (g, skin.place (Part::next), BarButtonKind::next, {}, true, false, true);

@@ -9,6 +9,7 @@
 
 #include "PanelScene.h"
 #include "ResourceTree.h"
+#include "tests/support/Screenshots.h"
 
 #include "editor/PresetBarLookAndFeel.h"
 #include "ui/dialogs/AboutPanel.h"
@@ -23,20 +24,6 @@ using namespace KorvaneOD;
 using ui::PanelDialog;
 
 const juce::Colour kSheetBackground { 0xff2b2d33 };
-
-juce::File screenshots()
-{
-    return juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots");
-}
-
-void writePng (const juce::Image& image, const juce::File& file)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 /** Images side by side on the sheet's background, gap device pixels apart. */
 juce::Image sideBySide (const std::vector<juce::Image>& images, int gap)
@@ -132,13 +119,12 @@ TEST_P (DialogSheet, ShowsEveryDialogOverThePanel)
 
         // Each panel on its own, with a little of the window around it, to look at closely.
         const auto close = area.expanded (16.0f * c.deviceScale).getSmallestIntegerContainer().getIntersection (shot.getBounds());
-        writePng (shot.getClippedImage (close).createCopy(),
-                  screenshots().getChildFile (juce::String ("dialog-") + names[i] + "-" + c.file + ".png"));
+        EXPECT_TRUE (test::writeScreenshot (shot.getClippedImage (close).createCopy(),
+                                            juce::String ("dialog-") + names[i] + "-" + c.file + ".png"));
     }
 
-    const auto file = screenshots().getChildFile (juce::String ("dialog-sheet-") + c.file + ".png");
-    writePng (sideBySide (shots, juce::roundToInt (24 * c.deviceScale)), file);
-    EXPECT_GT (file.getSize(), 0);
+    EXPECT_TRUE (test::writeScreenshot (sideBySide (shots, juce::roundToInt (24 * c.deviceScale)),
+                                        juce::String ("dialog-sheet-") + c.file + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, DialogSheet,
@@ -259,9 +245,7 @@ TEST_P (MenuSample, DrawsThePresetAndGearMenusFromTheBar)
         EXPECT_EQ (image.getPixelAt (m.getRight() - 1, m.getY() + 2), juce::Colour (0xff555555));
     }
 
-    const auto file = screenshots().getChildFile ("menu-sample-" + juce::String ((int) scale) + "x.png");
-    writePng (image, file);
-    EXPECT_GT (file.getSize(), 0);
+    EXPECT_TRUE (test::writeScreenshot (image, "menu-sample-" + juce::String ((int) scale) + "x.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, MenuSample, ::testing::Values (1.0f, 2.0f),

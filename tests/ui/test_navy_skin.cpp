@@ -405,4 +405,104 @@ TEST_F (ArtworkDrawing, MissingImagesDrawNothing)
     EXPECT_TRUE (KorvaneOD::test::inkWhere (image, 1.0f, { 0, 0, 540, 760 }, juce::Colours::transparentBlack).isEmpty());
 }
 
+//==============================================================================
+// Most of a one-frame image is clear; drawing keeps the resampler to the part in ink and must
+// look the same as drawing the whole image. The stand-in still has a clear border around a block
+// of soft-edged, uneven ink.
+
+juce::Image stillWithClearBorder (int set)
+{
+    const auto& r = art::info (art::Asset::still).rects[(size_t) set];
+    juce::Image image (juce::Image::ARGB, r.w, r.h, true);
+    juce::Graphics g (image);
+    const auto ink = juce::Rectangle<float> ((float) r.w * 0.1f, (float) r.h * 0.05f, (float) r.w * 0.55f, (float) r.h * 0.8f);
+    g.setGradientFill ({ juce::Colour (0xff1b2c4d), ink.getX(), ink.getY(), juce::Colour (0x40e7e1d3), ink.getRight(), ink.getBottom(), false });
+    g.fillRoundedRectangle (ink, 7.3f);
+    g.setColour (juce::Colour (0xc0ff7a3d));
+    g.drawEllipse (ink.reduced (ink.getWidth() * 0.3f), 3.7f);
+    return image;
+}
+
+TEST (ArtworkInk, BoundsHoldEveryPixelThatIsNotClear)
+{
+    juce::Image clear (juce::Image::ARGB, 30, 20, true);
+    EXPECT_TRUE (art::inkBounds (clear).isEmpty());
+    EXPECT_TRUE (art::inkBounds ({}).isEmpty());
+
+    juce::Image dots (juce::Image::ARGB, 30, 20, true);
+    dots.setPixelAt (7, 3, juce::Colour (0x01000000)); // barely there still counts
+    dots.setPixelAt (21, 15, juce::Colours::white);
+    dots.setPixelAt (4, 9, juce::Colour (0x80102030));
+    EXPECT_EQ (art::inkBounds (dots), juce::Rectangle<int> (4, 3, 18, 13));
+
+    juce::Image corner (juce::Image::ARGB, 30, 20, true);
+    corner.setPixelAt (29, 19, juce::Colours::white);
+    EXPECT_EQ (art::inkBounds (corner), juce::Rectangle<int> (29, 19, 1, 1));
+
+    juce::Image opaque (juce::Image::RGB, 30, 20, true);
+    EXPECT_EQ (art::inkBounds (opaque), opaque.getBounds());
+}
+
+struct InkCase
+{
+    const char* name;
+    Kind kind;
+    float scale;
+};
+
+class ArtworkInkDrawing : public ::testing::TestWithParam<InkCase>
+{
+};
+
+TEST_P (ArtworkInkDrawing, MatchesTheWholeImage)
+{
+    const auto c = GetParam();
+    KorvaneOD::test::TemporaryFolder folder;
+    for (int set = 0; set < 3; ++set)
+    {
+        const auto file = art::imageFile (folder.folder(), art::Asset::still, set, 0);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (stillWithClearBorder (set), out));
+    }
+
+    NavySkin skin (folder.folder());
+    skin.setLayout (c.kind);
+    const auto size = layout::designSize (c.kind).toInt();
+    const auto background = juce::Colour (0xff141518);
+
+    const auto drawn = paintAt (c.scale, size, [&] (juce::Graphics& g) { skin.paintPedal (g, {}); }, background);
+    const int set = skin.currentImageSet();
+    const auto whole = paintAt (c.scale, size, [&] (juce::Graphics& g) {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (juce::ImageCache::getFromFile (art::imageFile (folder.folder(), art::Asset::still, set, 0)),
+                                art::imageTransform (art::Asset::still, set, layout::placementOf (c.kind)));
+    }, background);
+
+    int differing = 0, most = 0;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            const int d = KorvaneOD::test::channelDistance (drawn.getPixelAt (x, y), whole.getPixelAt (x, y));
+            differing += d != 0 ? 1 : 0;
+            most = std::max (most, d);
+        }
+
+    // The resampler steps along each span from its ends, so a span cut by the clip samples within a
+    // 256th of a pixel of where the whole span does (as in any partial repaint): a level or two in
+    // a few pixels. Ink cut off at the clip's edge would differ by far more.
+    EXPECT_LE (most, 2) << "image set " << set << ", " << differing << " pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P (NavySkin, ArtworkInkDrawing,
+                          ::testing::Values (InkCase { "TallAtSetScale", Kind::tall, 1.0f },
+                                             InkCase { "TallLarge1x", Kind::tall, 1.2f },
+                                             InkCase { "TallLarge2x", Kind::tall, 2.4f },
+                                             InkCase { "TallOddScale", Kind::tall, 1.37f },
+                                             InkCase { "Wide1x", Kind::wide, 1.0f },
+                                             InkCase { "WideLarge2x", Kind::wide, 2.4f },
+                                             InkCase { "WideOddScale", Kind::wide, 0.83f },
+                                             InkCase { "WideDense", Kind::wide, 3.1f }),
+                          KorvaneOD::test::CaseName());
+
 } // namespace

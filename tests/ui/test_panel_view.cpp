@@ -3,6 +3,7 @@
 // panel (build/screenshots/panel-view.png).
 
 #include "ControlHarness.h"
+#include "tests/support/Screenshots.h"
 
 #include "ui/PanelParams.h"
 #include "ui/panel/PanelView.h"
@@ -552,12 +553,7 @@ TEST (PanelPicture, BothLayoutsLampOnAndOffWithTheReadout)
         }
     }
 
-    const auto file = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots").getChildFile ("panel-view.png");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
+    EXPECT_TRUE (KorvaneOD::test::writeScreenshot (sheet, "panel-view.png"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // build/screenshots/skin-sheet-1x.png, skin-sheet-2x.png and one panel-<layout>-<scale>.png each.
 
 #include "PanelScene.h"
+#include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@ namespace
 {
 using namespace KorvaneOD;
 using ui::layout::Kind;
-
-juce::File screenshots()
-{
-    return juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots");
-}
 
 juce::Image paintScene (ui::NavySkin& skin, float scale, const test::PanelScene& scene)
 {
@@ -28,15 +24,6 @@ juce::Image paintScene (ui::NavySkin& skin, float scale, const test::PanelScene&
     g.addTransform (juce::AffineTransform::scale (scale));
     test::paintPanelScene (skin, g, scene);
     return image;
-}
-
-void writePng (const juce::Image& image, const juce::File& file)
-{
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 class SkinSheet : public ::testing::TestWithParam<float>
@@ -79,7 +66,7 @@ TEST_P (SkinSheet, PaintsEveryPartOfThePanelInBothLayouts)
         rows.push_back ({ paintScene (skin, scale, playing), paintScene (skin, scale, off), paintScene (skin, scale, dialog) });
 
         const auto name = juce::String ("panel-") + (kind == Kind::tall ? "tall" : "wide") + "-" + juce::String ((int) scale) + "x.png";
-        writePng (rows.back()[0], screenshots().getChildFile (name));
+        EXPECT_TRUE (test::writeScreenshot (rows.back()[0], name));
     }
 
     int width = 0, height = gap;
@@ -109,9 +96,7 @@ TEST_P (SkinSheet, PaintsEveryPartOfThePanelInBothLayouts)
         }
     }
 
-    const auto file = screenshots().getChildFile ("skin-sheet-" + juce::String ((int) scale) + "x.png");
-    writePng (sheet, file);
-    EXPECT_GT (file.getSize(), 0);
+    EXPECT_TRUE (test::writeScreenshot (sheet, "skin-sheet-" + juce::String ((int) scale) + "x.png"));
 
     // Every panel is opaque: the panel paints each of its pixels.
     for (const auto& row : rows)

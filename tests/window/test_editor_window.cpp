@@ -4,6 +4,7 @@
 
 #include "CaseNames.h"
 #include "MessagePump.h"
+#include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -455,9 +456,6 @@ TEST_F (EditorWindow, ProcessorOpensThisWindow)
 /** Pictures of the window a person can look at: build/screenshots/window-<layout>-<size>.png. */
 TEST_F (EditorWindow, PicturesInBothLayoutsAtEverySize)
 {
-    const auto folder = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots");
-    ASSERT_TRUE (folder.createDirectory());
-
     auto& e = open();
     for (const auto& [layoutId, layoutName] : { std::pair { kTall, "tall" }, std::pair { kWide, "wide" } })
     {
@@ -467,11 +465,7 @@ TEST_F (EditorWindow, PicturesInBothLayoutsAtEverySize)
             Probe::choose (e, layoutId);
             Probe::choose (e, sizeId);
             const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
-            const auto file = folder.getChildFile (juce::String ("window-") + layoutName + "-" + sizeName + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+            EXPECT_TRUE (KorvaneOD::test::writeScreenshot (image, juce::String ("window-") + layoutName + "-" + sizeName + ".png"));
         }
     }
 }

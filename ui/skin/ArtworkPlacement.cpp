@@ -80,4 +80,66 @@ juce::File imageFile (const juce::File& resources, Asset asset, int set, int fra
     return folder.getChildFile (a.name).getChildFile (juce::String (clampFrame (asset, frame)).paddedLeft ('0', 3) + ".png");
 }
 
+juce::Rectangle<int> inkBounds (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+
+    if (! image.hasAlphaChannel())
+        return image.getBounds();
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    const int alphaIndex = image.getFormat() == juce::Image::ARGB ? juce::PixelARGB::indexA : 0;
+    const auto alphaAt = [&] (int x, int y) { return pixels.getPixelPointer (x, y)[alphaIndex]; };
+
+    const auto rowHasInk = [&] (int y)
+    {
+        for (int x = 0; x < pixels.width; ++x)
+            if (alphaAt (x, y) != 0)
+                return true;
+        return false;
+    };
+
+    int top = 0;
+    while (top < pixels.height && ! rowHasInk (top))
+        ++top;
+
+    if (top == pixels.height)
+        return {};
+
+    int bottom = pixels.height;
+    while (! rowHasInk (bottom - 1))
+        --bottom;
+
+    // Each row between: the left edge moves left and the right edge right only where a row
+    // reaches further, so most rows are read only at their ends.
+    int left = pixels.width, right = 0;
+
+    for (int y = top; y < bottom; ++y)
+    {
+        for (int x = 0; x < left; ++x)
+            if (alphaAt (x, y) != 0)
+            {
+                left = x;
+                break;
+            }
+
+        for (int x = pixels.width - 1; x >= right; --x)
+            if (alphaAt (x, y) != 0)
+            {
+                right = x + 1;
+                break;
+            }
+    }
+
+    return { left, top, right - left, bottom - top };
+}
+
+juce::Rectangle<int> inkArea (juce::Rectangle<int> ink, const juce::AffineTransform& transform)
+{
+    // Two image pixels cover the resampler's reach into clear neighbours; one layout unit more
+    // covers the device pixels that the edge of the mapped area cuts.
+    return ink.expanded (2).toFloat().transformedBy (transform).getSmallestIntegerContainer().expanded (1);
+}
+
 } // namespace KorvaneOD::ui::art

@@ -31,4 +31,13 @@ juce::File imageFile (const juce::File& resources, Asset asset, int set, int fra
 /** The frame clamped to the asset's frames. */
 int clampFrame (Asset asset, int frame);
 
+/** The smallest rectangle of the image's pixels holding every pixel that is not fully clear
+    (alpha above 0); the whole image when it has no alpha channel, empty when it is all clear. */
+juce::Rectangle<int> inkBounds (const juce::Image& image);
+
+/** The area of the layout, in whole units, that an image drawn under the transform can touch
+    when only the pixels in ink (from inkBounds) are not clear: the ink mapped into the layout and
+    widened by the reach of the resampler, which blends neighbouring pixels. */
+juce::Rectangle<int> inkArea (juce::Rectangle<int> ink, const juce::AffineTransform& transform);
+
 } // namespace KorvaneOD::ui::art

@@ -93,6 +93,7 @@ private:
 
     int imageSet = -1;
     std::array<juce::Image, art::kNumAssets> stills {};
+    std::array<juce::Rectangle<int>, art::kNumAssets> stillInk {}; // art::inkBounds of each still
     std::array<Shown, art::kNumAssets> shown {};
     juce::SharedResourcePointer<KnobFrameStore> frameStore;
 

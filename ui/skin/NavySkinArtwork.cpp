@@ -44,6 +44,8 @@ void NavySkin::draw (juce::Graphics& g, art::Asset asset, int frame)
 
             if (art::kAssets[a].frames < 2)
                 stills[a] = juce::ImageCache::getFromFile (art::imageFile (images, each, set, 0));
+
+            stillInk[a] = art::inkBounds (stills[a]);
         }
     }
 
@@ -72,8 +74,23 @@ void NavySkin::draw (juce::Graphics& g, art::Asset asset, int frame)
     if (! image.isValid())
         return;
 
+    const auto transform = art::imageTransform (asset, set, at);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (image, art::imageTransform (asset, set, at));
+
+    if (art::info (asset).frames < 2 && stillInk[index] != image.getBounds())
+    {
+        // Most of a one-frame image (half the still) is clear: the resampler is kept to the part
+        // that holds ink, with the same transform, so every pixel comes out as it would unclipped.
+        if (stillInk[index].isEmpty())
+            return;
+
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (art::inkArea (stillInk[index], transform));
+        g.drawImageTransformed (image, transform);
+        return;
+    }
+
+    g.drawImageTransformed (image, transform);
 }
 
 int NavySkin::knobFrames (KnobId id) const

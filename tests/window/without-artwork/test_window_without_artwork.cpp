@@ -3,6 +3,7 @@
 // missing, and every control still drives its parameter.
 
 #include "ControlHarness.h"
+#include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
 #include "plugin/ParameterIds.h"
@@ -75,15 +76,7 @@ TEST_F (WindowWithoutArtwork, OpensAndSaysTheArtworkIsMissing)
             colours.insert (picture.getPixelAt (x, y).getARGB());
     EXPECT_GT (colours.size(), 8u) << "nothing but a plain fill where the message should be";
 
-    const auto folder = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots");
-    folder.createDirectory();
-    juce::FileOutputStream out (folder.getChildFile ("window-without-artwork.png"));
-    if (out.openedOk())
-    {
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+    KorvaneOD::test::writeScreenshot (picture, "window-without-artwork.png");
 }
 
 TEST_F (WindowWithoutArtwork, EveryControlStillWorks)

@@ -9,10 +9,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#if ! defined (KORVANE_BINARY_DIR)
- #error "KORVANE_BINARY_DIR is defined by the build (tests/host/CMakeLists.txt)"
-#endif
-
 namespace KorvaneOD::hosttest
 {
 
@@ -162,16 +158,6 @@ bool changed (const juce::Image& a, const juce::Image& b, test::grid::Area gridA
     const auto area = inPicture (a, gridArea).getIntersection (a.getBounds());
     const auto different = differingPixels (a, b, gridArea);
     return ! area.isEmpty() && different >= 0 && different * 50 >= area.getWidth() * area.getHeight();
-}
-
-void keepScreenshot (const juce::Image& picture, const juce::String& name)
-{
-    const auto file = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots/" + name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (picture.isValid() && out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (picture, out);
 }
 
 bool presetsFileHolds (const juce::File& presetsFile, const juce::String& name)

@@ -38,9 +38,6 @@ int differingPixels (const juce::Image& a, const juce::Image& b, test::grid::Are
 /** Whether at least one pixel in 50 of a grid area looks different in two pictures. */
 bool changed (const juce::Image& a, const juce::Image& b, test::grid::Area area);
 
-/** Keeps a picture for a person to look at: build/screenshots/<name>.png. */
-void keepScreenshot (const juce::Image& picture, const juce::String& name);
-
 /** Whether a presets file lists a preset of this name. */
 bool presetsFileHolds (const juce::File& presetsFile, const juce::String& name);
 

@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
+#include "Screenshots.h"
 #include "WindowDriving.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,12 @@ constexpr int kReactMs = 20000;
 
 /** The Volume knob, whose picture shows its value. */
 constexpr Area kVolumeKnob = areaOf (Asset::knobVolume);
+
+/** Keeps a picture for a person to look at: build/screenshots/<name>.png. */
+void keep (const juce::Image& picture, const juce::String& name)
+{
+    KorvaneOD::test::writeScreenshot (picture, name + ".png");
+}
 
 bool waitFor (const std::function<bool()>& done)
 {
@@ -129,7 +136,7 @@ protected:
         if (! waitFor ([&] { return placed() || ! app->running(); }) || ! app->running())
         {
             if (! frame.isEmpty())
-                keepScreenshot (grabScreen (frame), "standalone-no-pedal");
+                keep (grabScreen (frame), "standalone-no-pedal");
             ADD_FAILURE() << "the " << name << " app (" << (app->running() ? "running" : "ended") << ") never showed the pedal in a "
                           << frame.getWidth() << "x" << frame.getHeight() << " window at " << frame.getX() << "," << frame.getY()
                           << ", to be at " << topLeft.x << "," << topLeft.y
@@ -202,13 +209,13 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_NE (first, nullptr);
     parkPointer();
     const auto atDefault = first->picture();
-    keepScreenshot (atDefault, "standalone-default");
+    keep (atDefault, "standalone-default");
 
     // Next from Default shows another preset; previous brings Default back as it was.
     ASSERT_TRUE (first->click (kNext));
     parkPointer();
     EXPECT_TRUE (waitFor ([&] { return differs (atDefault, first->picture(), kNameText); })) << "the next arrow changed no name";
-    keepScreenshot (first->picture(), "standalone-next");
+    keep (first->picture(), "standalone-next");
     ASSERT_TRUE (first->click (kPrevious));
     parkPointer();
     EXPECT_TRUE (waitFor ([&] { return differingPixels (atDefault, first->picture(), kNameText) == 0; }))
@@ -233,7 +240,7 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     const auto emptyDialog = first->picture();
     ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
     EXPECT_TRUE (waitFor ([&] { return differs (emptyDialog, first->picture(), kTextField); })) << "the typed name does not show";
-    keepScreenshot (first->picture(), "standalone-save-dialog");
+    keep (first->picture(), "standalone-save-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
     EXPECT_TRUE (waitFor ([&] { return presetsFileHolds ("Road Test"); }))
         << "no \"Road Test\" in " << presetsFile().getFullPathName() << ":\n" << presetsFile().loadFileAsString();
@@ -243,7 +250,7 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
         return ! changed (changedDefault, now, kDialogTitle) && differs (changedDefault, now, kNameText)
             && differs (atDefault, now, kDeleteLabel);
     })) << "after saving, the dialog stays, the name is unchanged or DELETE is not enabled";
-    keepScreenshot (first->picture(), "standalone-saved");
+    keep (first->picture(), "standalone-saved");
 
     // A second app, sharing the home, starts at Default and lists the preset last in its menu:
     // choose the last row with the keyboard, and it shows what the first window shows.
@@ -262,7 +269,7 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     // The menu's highlight is a slight shade.
     EXPECT_TRUE (waitFor ([&] { return differs (menuOpen, second->picture(), { 0, 0, (int) kWidth, (int) kHeight }, 0.01f); }))
         << "the Up key highlighted no row";
-    keepScreenshot (second->picture(), "standalone-preset-menu");
+    keep (second->picture(), "standalone-preset-menu");
     ASSERT_TRUE (xdotool ("key Return"));
     parkPointer();
     EXPECT_TRUE (waitFor ([&] {
@@ -270,14 +277,14 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
         return differingPixels (a, b, kNameText) == 0 && differingPixels (a, b, kVolumeKnob) == 0
             && differingPixels (a, b, kDeleteLabel) == 0;
     })) << "the last row of the second window's menu did not load \"Road Test\" as the first window shows it";
-    keepScreenshot (second->picture(), "standalone-second-loaded");
+    keep (second->picture(), "standalone-second-loaded");
 
     // Deleted there, confirming with Return: gone from the file; both windows show Default with
     // the changed mark, and DELETE disabled, as the values stay.
     const auto loaded = second->picture();
     ASSERT_TRUE (second->click (kDelete));
     EXPECT_TRUE (waitFor ([&] { return changed (loaded, second->picture(), kDialogTitle); })) << "DELETE opened no dialog";
-    keepScreenshot (second->picture(), "standalone-delete-dialog");
+    keep (second->picture(), "standalone-delete-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
     EXPECT_TRUE (waitFor ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }))
         << "\"Road Test\" is still in " << presetsFile().getFullPathName();
@@ -287,7 +294,7 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
             const auto now = app->picture();
             return differingPixels (changedDefault, now, kNameText) == 0 && differingPixels (atDefault, now, kDeleteLabel) == 0;
         })) << (app == first.get() ? "the first" : "the second") << " window does not show the deletion";
-    keepScreenshot (first->picture(), "standalone-first-after-delete");
+    keep (first->picture(), "standalone-first-after-delete");
 
     // The first window closed with its preset menu open, as a window manager's close button does:
     // the app ends cleanly, and the other carries on.
@@ -295,7 +302,7 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_TRUE (first->click (kPresetName));
     EXPECT_TRUE (waitFor ([&] { return changed (beforeClose, first->picture(), kUnderPresetBox); }))
         << "the first window's preset menu did not open";
-    keepScreenshot (first->picture(), "standalone-menu-at-close");
+    keep (first->picture(), "standalone-menu-at-close");
     const auto firstEnd = closeAndWait (*first);
     EXPECT_TRUE (firstEnd.isEmpty()) << "closing the window with its menu open: " << firstEnd;
     EXPECT_TRUE (second->running()) << "the second app ended with the first";

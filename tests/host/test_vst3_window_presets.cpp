@@ -4,6 +4,7 @@
 // and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
 
 #include "HostTestSupport.h"
+#include "Screenshots.h"
 #include "WindowDriving.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ protected:
 
     static void keepImage (const juce::Image& image, const juce::String& name)
     {
-        keepScreenshot (image, "vst3-" + name);
+        KorvaneOD::test::writeScreenshot (image, "vst3-" + name + ".png");
     }
 
     std::vector<std::pair<juce::String, juce::Image>> pictures;

@@ -3,6 +3,7 @@
 // server (xdotool); what happened is read back from the screen, the host's view of the parameters
 // and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
 
+#include "FileSizeLimit.h"
 #include "HostTestSupport.h"
 #include "Screenshots.h"
 #include "WindowDriving.h"
@@ -11,12 +12,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <csignal>
 #include <map>
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 #if ! defined (KORVANE_RESOURCES_BUNDLE)
  #error "KORVANE_RESOURCES_BUNDLE is defined by the build (tests/host/CMakeLists.txt)"
@@ -226,31 +224,6 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     runMessageLoopUntil ([] { return false; }, 100);
 }
 
-/** While it lives, this process may write no byte to any file (writing fails with EFBIG rather than
-    raising SIGXFSZ). Unlike a folder's permissions this also stops root, as the suite runs here. */
-class NoFileWrites
-{
-public:
-    NoFileWrites()
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = 0;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~NoFileWrites()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 // A presets file that cannot be written: saving a new name keeps the dialog open with its error
 // line, replacing and deleting end in the problem dialog, and the file on disk stays as it was.
 TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
@@ -289,7 +262,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
     };
 
     {
-        NoFileWrites noWrites;
+        const KorvaneOD::test::FileSizeLimit noWrites (0);
 
         // A new name: the dialog stays, with its error line.
         ASSERT_TRUE (click (editor, kSave));

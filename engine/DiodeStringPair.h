@@ -71,6 +71,54 @@ inline void setPortResistance (DiodeString& s, double Rport) noexcept
     s.logTerm = std::log (s.Rtot * s.isOverNVt);
 }
 
+/** What the solve of two lanes at once (PairSolve) reads, lane by lane, for one combination of
+    the lanes' signs: each lane gets the conducting string c and the other string o that its own
+    wave selects, so that both lanes are served by one load per value instead of a selection.
+    Index of a combination: bit 0 set when lane 0's wave is positive, bit 1 for lane 1.
+    Three products that the solve forms first from two string values are stored ready-made
+    (the same numbers). */
+struct LanePairStrings
+{
+    Lanes2 cIs, cRtot, cInvNVt, cLogTerm, cNVt, cInvRtot, cInvIs, cIsOverNVt;
+    Lanes2 cStepLimit;   // 0.1 c.nVt, the largest step after which the curvature test may stop
+    Lanes2 cCurvature;   // 1.106 c.isOverNVt2
+    Lanes2 oCurvature;   // c.X o.isOverNVt2
+    Lanes2 oIs, oInvNVt, oIsOverNVt;
+};
+
+using LanePairTable = LanePairStrings[4];
+
+/** Fills the four sign combinations from the two strings (after their port resistance is set). */
+inline void fillLanePairTable (LanePairTable& table, const DiodeString& forward, const DiodeString& reverse) noexcept
+{
+    for (int signs = 0; signs < 4; ++signs)
+    {
+        auto& t = table[signs];
+
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const bool positive = ((signs >> lane) & 1) != 0;
+            const DiodeString& c = positive ? forward : reverse;
+            const DiodeString& o = positive ? reverse : forward;
+
+            t.cIs[lane] = c.Is;
+            t.cRtot[lane] = c.Rtot;
+            t.cInvNVt[lane] = c.invNVt;
+            t.cLogTerm[lane] = c.logTerm;
+            t.cNVt[lane] = c.nVt;
+            t.cInvRtot[lane] = c.invRtot;
+            t.cInvIs[lane] = c.invIs;
+            t.cIsOverNVt[lane] = c.isOverNVt;
+            t.cStepLimit[lane] = 0.1 * c.nVt;
+            t.cCurvature[lane] = 1.106 * c.isOverNVt2;
+            t.oCurvature[lane] = c.X * o.isOverNVt2;
+            t.oIs[lane] = o.Is;
+            t.oInvNVt[lane] = o.invNVt;
+            t.oIsOverNVt[lane] = o.isOverNVt;
+        }
+    }
+}
+
 namespace detail
 {
 
@@ -180,12 +228,14 @@ inline double wrightOmegaStart (double x) noexcept
 } // namespace detail
 
 /** Result of one lane's solve: the reflected wave b, the junction voltage v of the conducting
-    string (0 .. A), and how many updates the iteration made. */
+    string (0 .. A), how many updates the iteration made, and how many of them were bisections
+    because the Newton step left the bracket. */
 struct LaneSolution
 {
     double b;
     double v;
     int updates;
+    int bisections;
 };
 
 /** The solve of one lane, split into its steps so that two independent lanes can be advanced
@@ -268,6 +318,7 @@ public:
         {
             v = (lo + hi) * 0.5;
             ++k;
+            ++bisections;
         }
     }
 
@@ -275,11 +326,11 @@ public:
     LaneSolution result (double Rport) const noexcept
     {
         if (a == 0.0)
-            return { 0.0, 0.0, 0 };
+            return { 0.0, 0.0, 0, 0 };
 
         const double sigma = a > 0.0 ? 1.0 : -1.0;
         const double i = sigma * (A - v) * c.invRtot;
-        return { a - 2.0 * Rport * i, v, k };
+        return { a - 2.0 * Rport * i, v, k, bisections };
     }
 
 private:
@@ -289,6 +340,7 @@ private:
     double A;
     double lo = 0.0, hi = 0.0, v = 0.0;
     int k = 0;
+    int bisections = 0;
     bool finished;
 };
 
@@ -335,8 +387,9 @@ inline void solveLanePair (double a0, double a1, const DiodeString& forward, con
 /** Two diode strings in anti-parallel as the nonlinear root of a wave-digital tree.
 
     Next is the type of the node it sits on (its child), T the sample type; each lane of T is
-    solved on its own (two lanes side by side with diode::solveLanePair). The per-string values that depend on the port
-    resistance are recomputed whenever an impedance change below reaches the root.
+    solved on its own (two lanes side by side with diode::solveLanePair). The per-string values
+    that depend on the port resistance, and the two-lane table that diode::PairSolve reads, are
+    recomputed whenever an impedance change below reaches the root.
 */
 template <typename Next, typename T>
 class DiodeStringPair final : public wdf::Root<T>
@@ -389,7 +442,14 @@ public:
     void process() noexcept
     {
         incident (child.reflected());
-        child.incident (reflected());
+        scatter (reflected());
+    }
+
+    /** Stores a reflected wave solved elsewhere (see PairSolve) and passes it down. */
+    void scatter (const T& reflectedWave) noexcept
+    {
+        this->b = reflectedWave;
+        child.incident (reflectedWave);
     }
 
     /** Solves one lane with this pair's present strings (for inspection; changes nothing). */
@@ -398,6 +458,7 @@ public:
     const DiodeString& forwardString() const noexcept { return forward; }
     const DiodeString& reverseString() const noexcept { return reverse; }
     double portResistance() const noexcept            { return Rport; }
+    const diode::LanePairTable& lanePairTable() const noexcept { return bySigns; }
 
 private:
     void calcImpedance() noexcept override
@@ -405,12 +466,14 @@ private:
         Rport = LaneAccess<T>::get (child.portResistance(), 0);   // the same in every lane
         diode::setPortResistance (forward, Rport);
         diode::setPortResistance (reverse, Rport);
+        diode::fillLanePairTable (bySigns, forward, reverse);
     }
 
     Next& child;
     DiodeString forward;
     DiodeString reverse;
     double Rport = 0.0;
+    diode::LanePairTable bySigns {};   // both strings arranged for the two-lane solve
 };
 
 } // namespace KorvaneOD

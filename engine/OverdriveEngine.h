@@ -37,6 +37,23 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept;
 
+    /** How the circuit and its correction filter run at the oversampled rate. Both give the
+        same output bit for bit. */
+    enum class RenderPath
+    {
+        /** One sample after another, each lane's diode solve in plain doubles: the readable form. */
+        reference,
+        /** Both lanes' diode solve in one pair of SIMD registers, with the gain network of the
+            next sample and the tone network and correction filter of the previous one run while
+            the solve is in flight. */
+        interleaved
+    };
+
+    /** Chooses the render path (interleaved after construction); for the tests and benchmarks
+        that compare the two. */
+    void setRenderPath (RenderPath path) noexcept               { renderPath = path; }
+    RenderPath getRenderPath() const noexcept                   { return renderPath; }
+
     void applyCircuitSettings (double gain, double fat, double hot, double tone) noexcept;
     void applyCircuitSettings (const CircuitPositions& p) noexcept { applyCircuitSettings (p.gain, p.fat, p.hot, p.tone); }
     void resetCorrection() noexcept;
@@ -71,6 +88,10 @@ private:
 
     juce::dsp::Oversampling<float>* oversamplerFor (int lanes, int index) const noexcept;
 
+    void renderCircuitReference (float* up0, float* up1, int numUp, int factor) noexcept;
+    void renderCircuitInterleaved (float* up0, float* up1, int numUp, int factor) noexcept;
+    void writeCorrected (float* up0, float* up1, int j, const Lanes2& circuitOut) noexcept;
+    bool circuitSettingsChangeAt (int j, int factor) const noexcept;
     void stepCircuitControls (int j, int factor) noexcept;
     void stepCorrectionCrossfade() noexcept;
     void checkCorrectionRedesign (int factor) noexcept;
@@ -104,6 +125,7 @@ private:
     LinearRamp<double> fadeIn;
 
     long redesignCount = 0;
+    RenderPath renderPath = RenderPath::interleaved;
 };
 
 } // namespace KorvaneOD

@@ -60,6 +60,9 @@ namespace sse2
     inline V maxOf (V a, V b) noexcept              { return _mm_max_pd (b, a); }
     inline V minOf (V a, V b) noexcept              { return _mm_min_pd (b, a); }
 
+    inline double lane0 (V x) noexcept              { return _mm_cvtsd_f64 (x); }
+    inline double lane1 (V x) noexcept              { return _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x)); }
+
     inline __m128i bits (V x) noexcept              { return _mm_castpd_si128 (x); }
     inline V fromBits (__m128i x) noexcept          { return _mm_castsi128_pd (x); }
 
@@ -126,13 +129,24 @@ namespace sse2
         return mul (set (0.693147180559945), add (e, poly));
     }
 
-    /** detail::wrightOmegaStart, both lanes: all three pieces, then the one each lane's x picks. */
+    /** detail::wrightOmegaStart, both lanes. The branch for x >= 8 is the long one (logApprox);
+        it is only computed when a lane needs it, and the cubic only when a lane needs that. The
+        choice follows the signal's level, so it changes rarely from one sample to the next. */
     inline V wrightOmegaStart (V x) noexcept
     {
-        const V cubic = add (set (0.6313183464296682), mul (x, add (set (0.3631952663804445), mul (x, sub (set (0.04775931364975583), mul (set (0.0013142931498778), x))))));
-        const V large = sub (x, logApprox (x));
-        const V y = select (_mm_cmplt_pd (x, set (8.0)), cubic, large);
-        return butNot (y, _mm_cmplt_pd (x, set (-3.34145955276862)));   // 0 below the cut
+        const V belowCut = _mm_cmplt_pd (x, set (-3.34145955276862));
+        const V small = _mm_cmplt_pd (x, set (8.0));   // false for NaN, as in the lane solver
+        const auto cubic = [x]
+        {
+            return add (set (0.6313183464296682), mul (x, add (set (0.3631952663804445), mul (x, sub (set (0.04775931364975583), mul (set (0.0013142931498778), x))))));
+        };
+
+        switch (_mm_movemask_pd (small))
+        {
+            case 0:  return sub (x, logApprox (x));
+            case 3:  return butNot (cubic(), belowCut);   // 0 below the cut
+            default: return butNot (select (small, cubic(), sub (x, logApprox (x))), belowCut);
+        }
     }
 } // namespace sse2
 
@@ -159,42 +173,39 @@ public:
         A = abs (a);
         Rport2 = set (2.0 * portResistance);
 
-        // Closed-form estimate from the Wright omega function, refined twice.
-        const V shifted = add (A, mul (load (s->cIs), load (s->cRtot)));
-        const V x = add (mul (shifted, load (s->cInvNVt)), load (s->cLogTerm));
+        // The conducting string alone at the full source current bounds v from above. It does
+        // not depend on the estimate: computed first, it runs while the estimate's chain does.
+        const V hiArgument = mul (add (mul (A, load (s->cInvRtot)), load (s->oIs)), load (s->cInvIs));
+        const int runningLanes = _mm_movemask_pd (running);
+        const V log1pHi = _mm_unpacklo_pd (_mm_set_sd ((runningLanes & 1) != 0 ? std::log1p (lane0 (hiArgument)) : 0.0),
+                                           _mm_set_sd ((runningLanes & 2) != 0 ? std::log1p (lane1 (hiArgument)) : 0.0));
+        hi = minOf (A, mul (load (s->cNVt), log1pHi));
+
+        // Closed-form estimate from the Wright omega function, refined twice. The values it needs
+        // first are picked by the sign mask from the all-forward and all-reverse rows, which is
+        // quicker than waiting for the row's address.
+        const auto pick = [&] (Lanes2 LanePairStrings::* field)
+        {
+            return select (positive, load (table[3].*field), load (table[0].*field));
+        };
+
+        const V shifted = add (A, pick (&LanePairStrings::cIsRtot));
+        const V x = add (mul (shifted, pick (&LanePairStrings::cInvNVt)), pick (&LanePairStrings::cLogTerm));
         V y = wrightOmegaStart (x);
         const V yPlus1 = add (y, set (1.0));
         y = sub (y, div (sub (y, expApprox (sub (x, y))), yPlus1));
 
+        // The exact logarithm where y > 0 (always, in practice), lane by lane. The lanes travel
+        // in registers: two scalar stores read back as one vector would stall the load.
         const V yPositive = _mm_cmpgt_pd (y, zero);
         const int logLanes = _mm_movemask_pd (both (yPositive, running));
-        alignas (16) double yLanes[2], logY[2] = { 0.0, 0.0 };
-        _mm_store_pd (yLanes, y);
-
-        if ((logLanes & 1) != 0)
-            logY[0] = std::log (yLanes[0]);
-
-        if ((logLanes & 2) != 0)
-            logY[1] = std::log (yLanes[1]);
-
-        const V refined = sub (y, div (mul (sub (add (y, _mm_load_pd (logY)), x), y), add (y, set (1.0))));
+        const V logY = _mm_unpacklo_pd (_mm_set_sd ((logLanes & 1) != 0 ? std::log (lane0 (y)) : 0.0),
+                                        _mm_set_sd ((logLanes & 2) != 0 ? std::log (lane1 (y)) : 0.0));
+        const V refined = sub (y, div (mul (sub (add (y, logY), x), y), add (y, set (1.0))));
         y = select (yPositive, refined, y);
 
-        const V cNVt = load (s->cNVt);
-        const V vEst = sub (shifted, mul (cNVt, y));
+        const V vEst = sub (shifted, mul (load (s->cNVt), y));
 
-        // The conducting string alone at the full source current bounds v from above.
-        alignas (16) double arg[2], log1pArg[2] = { 0.0, 0.0 };
-        _mm_store_pd (arg, mul (add (mul (A, load (s->cInvRtot)), load (s->oIs)), load (s->cInvIs)));
-        const int runningLanes = _mm_movemask_pd (running);
-
-        if ((runningLanes & 1) != 0)
-            log1pArg[0] = std::log1p (arg[0]);
-
-        if ((runningLanes & 2) != 0)
-            log1pArg[1] = std::log1p (arg[1]);
-
-        hi = minOf (A, mul (cNVt, _mm_load_pd (log1pArg)));
         v = butNot (minOf (hi, vEst), _mm_cmplt_pd (vEst, zero));
         v = both (v, running);
         lo = zero;
@@ -226,8 +237,10 @@ public:
         const V dv = div (f, fPrime);
         const V vN = sub (v, dv);
 
+        // A Newton step outside the bracket is rare: only then is the bisection computed.
         const V inside = both (_mm_cmplt_pd (lo, vN), _mm_cmplt_pd (vN, hi));
-        v = select (running, select (inside, vN, mul (add (lo, hi), set (0.5))), v);
+        const V next = any (butNot (running, inside)) ? select (inside, vN, mul (add (lo, hi), set (0.5))) : vN;
+        v = select (running, next, v);
         k = add (k, both (running, set (1.0)));
 
         // Newton's remaining error after the step just taken, as the lane solver predicts it.

@@ -75,11 +75,12 @@ inline void setPortResistance (DiodeString& s, double Rport) noexcept
     the lanes' signs: each lane gets the conducting string c and the other string o that its own
     wave selects, so that both lanes are served by one load per value instead of a selection.
     Index of a combination: bit 0 set when lane 0's wave is positive, bit 1 for lane 1.
-    Three products that the solve forms first from two string values are stored ready-made
+    Four products that the solve forms first from two string values are stored ready-made
     (the same numbers). */
 struct LanePairStrings
 {
     Lanes2 cIs, cRtot, cInvNVt, cLogTerm, cNVt, cInvRtot, cInvIs, cIsOverNVt;
+    Lanes2 cIsRtot;      // c.Is c.Rtot
     Lanes2 cStepLimit;   // 0.1 c.nVt, the largest step after which the curvature test may stop
     Lanes2 cCurvature;   // 1.106 c.isOverNVt2
     Lanes2 oCurvature;   // c.X o.isOverNVt2
@@ -109,6 +110,7 @@ inline void fillLanePairTable (LanePairTable& table, const DiodeString& forward,
             t.cInvRtot[lane] = c.invRtot;
             t.cInvIs[lane] = c.invIs;
             t.cIsOverNVt[lane] = c.isOverNVt;
+            t.cIsRtot[lane] = c.Is * c.Rtot;
             t.cStepLimit[lane] = 0.1 * c.nVt;
             t.cCurvature[lane] = 1.106 * c.isOverNVt2;
             t.oCurvature[lane] = c.X * o.isOverNVt2;

@@ -3,6 +3,7 @@
 #include "CircuitParts.h"
 #include "DiodePairSolve.h"
 #include "DiodeStringPair.h"
+#include "ForceInline.h"
 #include "Lanes2.h"
 #include "wdf/WaveDigital.h"
 
@@ -91,7 +92,7 @@ public:
     }
 
     /** One oversampled sample: input voltage in, voltage across the Volume pot out. */
-    T processSample (T x) noexcept
+    KORVANE_FORCE_INLINE T processSample (T x) noexcept
     {
         clipper.incident (feedbackWave (gainCurrent (x)));
         return toneOutput (stageOutput (x, clipper.reflected()));
@@ -104,7 +105,7 @@ public:
     // network nothing but the stage output.
 
     /** Gain network: the current drawn from the input voltage x. */
-    T gainCurrent (T x) noexcept
+    KORVANE_FORCE_INLINE T gainCurrent (T x) noexcept
     {
         gainSource.setVoltage (x);
         gainSource.process();
@@ -113,7 +114,7 @@ public:
 
     /** Feedback network, up: that current through Rgain || Cf; returns the wave the diode pair
         receives (which the caller hands to the pair, or to diode::PairSolve). */
-    T feedbackWave (T iB) noexcept
+    KORVANE_FORCE_INLINE T feedbackWave (T iB) noexcept
     {
         Rgain.setCurrent (iB);
         return feedback.reflected();
@@ -121,14 +122,14 @@ public:
 
     /** Feedback network, down: scatters the pair's reflected wave b and returns the stage
         output, x plus the voltage across the feedback path. */
-    T stageOutput (T x, T b) noexcept
+    KORVANE_FORCE_INLINE T stageOutput (T x, T b) noexcept
     {
         clipper.scatter (b);
         return x + (feedback.incidentWave() + feedback.reflectedWave()) * 0.5;
     }
 
     /** Tone and Volume network, driven by the stage output s1: the voltage across the Volume pot. */
-    T toneOutput (T s1) noexcept
+    KORVANE_FORCE_INLINE T toneOutput (T s1) noexcept
     {
         toneSource.setVoltage (s1);
         toneSource.process();
@@ -138,7 +139,7 @@ public:
 
     /** Starts the diode pair's solve of both lanes for the wave the feedback network sent up
         (feedbackWave). The pair's values must stay as they are until the solve is finished. */
-    diode::PairSolve startPairSolve (const Lanes2& wave) noexcept
+    KORVANE_FORCE_INLINE diode::PairSolve startPairSolve (const Lanes2& wave) noexcept
     {
         clipper.incident (wave);
         return { clipper.lanePairTable(), clipper.forwardString(), clipper.reverseString(), clipper.portResistance(), wave };

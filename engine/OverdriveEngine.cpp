@@ -233,6 +233,22 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
             buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
 }
 
+/** The correction filter on a circuit output, written over oversampled sample j: both lanes, or
+    lane 0 alone when there is one channel. */
+KORVANE_FORCE_INLINE void OverdriveEngine::writeCorrected (float* up0, float* up1, int j, const Lanes2& circuitOut) noexcept
+{
+    if (up1 != nullptr)
+    {
+        const Lanes2 y = processCorrection (correctionActive, correctionState, circuitOut);
+        up0[j] = (float) y[0];
+        up1[j] = (float) y[1];
+    }
+    else
+    {
+        up0[j] = (float) processCorrectionLane0 (correctionActive, correctionState, circuitOut[0]);
+    }
+}
+
 void OverdriveEngine::renderCircuitReference (float* up0, float* up1, int numUp, int factor) noexcept
 {
     for (int j = 0; j < numUp; ++j)
@@ -322,22 +338,6 @@ void OverdriveEngine::renderCircuitInterleaved (float* up0, float* up1, int numU
 
     if (previousDue)
         writeCorrected (up0, up1, numUp - 1, circuit.toneOutput (previousStage));
-}
-
-/** The correction filter on a circuit output, written over oversampled sample j: both lanes, or
-    lane 0 alone when there is one channel. */
-void OverdriveEngine::writeCorrected (float* up0, float* up1, int j, const Lanes2& circuitOut) noexcept
-{
-    if (up1 != nullptr)
-    {
-        const Lanes2 y = processCorrection (correctionActive, correctionState, circuitOut);
-        up0[j] = (float) y[0];
-        up1[j] = (float) y[1];
-    }
-    else
-    {
-        up0[j] = (float) processCorrectionLane0 (correctionActive, correctionState, circuitOut[0]);
-    }
 }
 
 /** Whether stepCircuitControls (j, factor), called next, will apply part values. */

@@ -12,7 +12,9 @@
 // diode::solveLane gives: the same b, the same v and the same number of updates.
 //
 // Where SSE2 is not available (a non-x86 build) PairSolve steps two lane solvers in turn instead,
-// with the same interface and the same results.
+// with the same interface and the same results. The order of independent parts (the bracket
+// before the estimate) and the ready-made products in the lane table change nothing either: each
+// value is formed from the same operands by the same operations.
 
 #include "DiodeStringPair.h"
 #include "Lanes2.h"
@@ -20,11 +22,17 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #define KORVANE_DIODE_PAIR_SSE2 1
+// Defined by the build only to try the portable form on an x86 machine.
+#ifndef KORVANE_DIODE_PAIR_SSE2
+ #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  #define KORVANE_DIODE_PAIR_SSE2 1
+ #else
+  #define KORVANE_DIODE_PAIR_SSE2 0
+ #endif
+#endif
+
+#if KORVANE_DIODE_PAIR_SSE2
  #include <emmintrin.h>
-#else
- #define KORVANE_DIODE_PAIR_SSE2 0
 #endif
 
 namespace KorvaneOD::diode
@@ -173,14 +181,6 @@ public:
         A = abs (a);
         Rport2 = set (2.0 * portResistance);
 
-        // The conducting string alone at the full source current bounds v from above. It does
-        // not depend on the estimate: computed first, it runs while the estimate's chain does.
-        const V hiArgument = mul (add (mul (A, load (s->cInvRtot)), load (s->oIs)), load (s->cInvIs));
-        const int runningLanes = _mm_movemask_pd (running);
-        const V log1pHi = _mm_unpacklo_pd (_mm_set_sd ((runningLanes & 1) != 0 ? std::log1p (lane0 (hiArgument)) : 0.0),
-                                           _mm_set_sd ((runningLanes & 2) != 0 ? std::log1p (lane1 (hiArgument)) : 0.0));
-        hi = minOf (A, mul (load (s->cNVt), log1pHi));
-
         // Closed-form estimate from the Wright omega function, refined twice. The values it needs
         // first are picked by the sign mask from the all-forward and all-reverse rows, which is
         // quicker than waiting for the row's address.
@@ -194,6 +194,17 @@ public:
         V y = wrightOmegaStart (x);
         const V yPlus1 = add (y, set (1.0));
         y = sub (y, div (sub (y, expApprox (sub (x, y))), yPlus1));
+
+        // The conducting string alone at the full source current bounds v from above. This does
+        // not depend on the estimate and is only needed at its end, so it runs beside the
+        // estimate's chain; issued here, just before the logarithms, it measured fastest (issued
+        // at the start, its two calls held up the chain's own instructions; after the
+        // logarithms it landed on the chain).
+        const V hiArgument = mul (add (mul (A, load (s->cInvRtot)), load (s->oIs)), load (s->cInvIs));
+        const int runningLanes = _mm_movemask_pd (running);
+        const V log1pHi = _mm_unpacklo_pd (_mm_set_sd ((runningLanes & 1) != 0 ? std::log1p (lane0 (hiArgument)) : 0.0),
+                                           _mm_set_sd ((runningLanes & 2) != 0 ? std::log1p (lane1 (hiArgument)) : 0.0));
+        hi = minOf (A, mul (load (s->cNVt), log1pHi));
 
         // The exact logarithm where y > 0 (always, in practice), lane by lane. The lanes travel
         // in registers: two scalar stores read back as one vector would stall the load.

@@ -86,17 +86,3 @@ BENCHMARK (BM_Processor)
 BENCHMARK (BM_ProcessorOversamplerAlone)
     ->ArgNames ({ "rate", "factor", "channels" })
     ->ArgsProduct ({ { 0, 1, 2 }, { 2, 4, 8 }, { 1, 2 } });
-
-// The processor's parameter tree needs a message manager (its timer is never run here).
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIds.h"
+#include "editor/KorvaneODEditor.h"
 #include "ui/PanelParams.h"
 
 #include <cmath>
@@ -107,7 +108,7 @@ juce::AudioProcessorParameter* KorvaneODProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* KorvaneODProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvaneODEditor (*this);
 }
 
 bool KorvaneODProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

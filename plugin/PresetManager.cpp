@@ -112,7 +112,9 @@ void PresetManager::loadMenuEntry (const MenuEntry& entry)
     }
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+// Both take the name by value: a caller may pass the name of a row of the list, which the reread
+// of the file replaces before the name is used.
+bool PresetManager::savePreset (juce::String name)
 {
     Preset captured;
     captured.name = name;
@@ -195,7 +197,7 @@ int PresetManager::currentIndex() const
     return -1;
 }
 
-bool PresetManager::deletePreset (const juce::String& name)
+bool PresetManager::deletePreset (juce::String name)
 {
     reloadUserPresets();
 

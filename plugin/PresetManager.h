@@ -72,7 +72,7 @@ public:
 
     /** Stores the current parameters as the user preset of this name (replacing the first of
         that name in place, else appending). True when the presets file was written. */
-    bool savePreset (const juce::String& name);
+    bool savePreset (juce::String name);
 
     std::vector<MenuEntry> menuEntries() const;
     std::vector<Preset> getUserPresets() const;
@@ -84,7 +84,7 @@ public:
     int currentIndex() const;
 
     /** Deletes the first user preset of this name. False only when writing the file failed. */
-    bool deletePreset (const juce::String& name);
+    bool deletePreset (juce::String name);
 
     /** "Harrowick/KorvaneOD/presets.xml" in the user's application-data folder; creates the
         folder when it is missing. */

@@ -14,6 +14,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     jalv jackd2
     fonts-inter
+    xvfb xauth x11-utils
+    xdotool imagemagick
 )
 
 missing=()

@@ -20,7 +20,7 @@ jobs="${KORVANE_JOBS:-$(nproc)}"
 case "$mode" in
     asan)
         sanitize="address;undefined"
-        targets=(engine_tests plugin_tests ui_tests)
+        targets=(engine_tests plugin_tests ui_tests window_tests)
         filter="*"
         ;;
     tsan)
@@ -79,7 +79,10 @@ trap 'rm -f "$log"' EXIT
 for target in "${targets[@]}"; do
     echo "== $mode: $target"
     status=0
-    (cd "$build/tests" && "./$target" --gtest_brief=1 --gtest_filter="$filter") 2>&1 | tee "$log" || status=$?
+    # The window tests open real windows: each run gets an Xvfb server of its own.
+    runner=()
+    [ "$target" = window_tests ] && runner=(xvfb-run -a -s "-screen 0 1920x1200x24")
+    (cd "$build/tests" && "${runner[@]}" "./$target" --gtest_brief=1 --gtest_filter="$filter") 2>&1 | tee "$log" || status=$?
 
     p="$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$log")"
     f="$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\}, listed below:$/\1/p' "$log")"

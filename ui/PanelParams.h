@@ -15,20 +15,16 @@ inline constexpr std::array<const char*, 3> kOversamplingLabels { "2x", "4x", "8
 /** The parameter identifiers the panel binds its controls to. */
 struct PanelParams
 {
-    // The five pedal knobs, in knob order.
-    const char* volume;
-    const char* tone;
-    const char* gain;
-    const char* fat;
-    const char* hot;
+    // The five pedal knobs, in KnobId order: Volume, Tone, Gain, Body, Push.
+    std::array<const char*, 5> knobIds;
 
-    const char* bypass;
-    const char* input;
-    const char* output;
-    const char* oversampling;
+    const char* bypassId;
+    const char* inputId;
+    const char* outputId;
+    const char* oversamplingId;
 };
 
-inline constexpr PanelParams kPanelParams { ids::kVolume, ids::kTone, ids::kGain, ids::kFat, ids::kHot,
+inline constexpr PanelParams kPanelParams { { ids::kVolume, ids::kTone, ids::kGain, ids::kFat, ids::kHot },
                                             ids::kBypass, ids::kInput, ids::kOutput, ids::kOversampling };
 
 } // namespace KorvaneOD::ui

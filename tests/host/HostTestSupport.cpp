@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -157,6 +160,29 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
     }
 
     return true;
+}
+
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    juce::Image picture (juce::Image::RGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return picture;
+
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                 (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (image, x, y);
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                        (juce::uint8) (pixel & 0xff)));
+            }
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return picture;
 }
 
 } // namespace KorvaneOD::hosttest

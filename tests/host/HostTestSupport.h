@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <string>
@@ -60,5 +61,10 @@ double maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 /** Runs the message loop until `done` returns true or timeoutMs passes; returns `done()`. */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+
+/** What the X server shows in a screen area (black where it cannot tell). The plug-in draws into a
+    window of its own, embedded in the host's, so the host's components alone cannot picture it;
+    menus are windows of their own too. Writes no file. */
+juce::Image grabScreen (juce::Rectangle<int> area);
 
 } // namespace KorvaneOD::hosttest

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
+#include "FileSizeLimit.h"
 #include "SmallStack.h"
 #include "TemporaryHome.h"
 
@@ -30,32 +31,7 @@ namespace
 
 using KorvaneOD::test::TemporaryHome;
 using KorvaneOD::test::runOnSmallStack;
-
-/** Limits the size of any file this process writes, which makes writing fail even for root
-    (who ignores permission bits). The limit is far below a presets document, so the write
-    stops part-way through. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using KorvaneOD::test::FileSizeLimit;
 
 float plain (KorvaneODProcessor& p, const char* id)
 {
@@ -511,6 +487,25 @@ TEST_F (PresetsTest, DeletingANameThatIsGoneSucceedsWithoutWriting)
 }
 
 //==============================================================================
+// The window hands the store names of rows of its own list; the store rereads the file, which
+// replaces those rows, before it uses the name (AddressSanitizer reports a reference kept).
+TEST_F (PresetsTest, NamesTakenFromTheListSurviveTheRereadBeforeTheyAreUsed)
+{
+    KorvaneODProcessor processor;
+    auto& manager = processor.presetManager;
+
+    ASSERT_TRUE (manager.savePreset ("A"));
+    ASSERT_TRUE (manager.savePreset ("B"));
+
+    ASSERT_TRUE (manager.deletePreset (manager.presets[(size_t) manager.factoryCount].name));
+    ASSERT_TRUE (manager.savePreset (manager.presets[(size_t) manager.factoryCount].name));
+
+    const auto user = manager.getUserPresets();
+    ASSERT_EQ (user.size(), 1u);
+    EXPECT_EQ (user[0].name, "B");
+    EXPECT_EQ (manager.getCurrentPresetName(), "B");
+}
+
 TEST_F (PresetsTest, AFolderAtTheFilesPathMakesSavingFailWithoutChangingAnything)
 {
     KorvaneODProcessor processor;

@@ -3,6 +3,7 @@
 // results are compared with what the processor does in this process.
 
 #include "PluginProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -325,7 +326,7 @@ Channels sines (int numChannels, double seconds, float amplitude = 0.25f)
 
     for (size_t c = 0; c < channels.size(); ++c)
         for (size_t i = 0; i < frames; ++i)
-            channels[c][i] = amplitude * (float) std::sin (2.0 * M_PI * (1000.0 + 170.0 * (double) c) * (double) i / kRate);
+            channels[c][i] = amplitude * (float) KorvaneOD::test::sine (1000.0 + 170.0 * (double) c, (double) i, kRate);
 
     return channels;
 }

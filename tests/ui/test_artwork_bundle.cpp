@@ -1,6 +1,7 @@
 // The resources bundle the build draws (tools/artwork): what the window reads from it, checked
 // on the bundle in the build tree.
 
+#include "ui/resources/UiResources.h"
 #include "ui/skin/ArtworkTables.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,15 @@ juce::Image load (int set, Asset asset, int frame)
 }
 
 //==============================================================================
+// What the window itself concludes about the bundle the build drew: usable, this version, complete.
+TEST (ArtworkBundle, PassesTheWindowsOwnArtworkCheck)
+{
+    const auto status = KorvaneOD::ui::checkArt (resources(), JucePlugin_VersionString);
+    EXPECT_EQ (status.kind, 0);
+    EXPECT_EQ (status.version, "1.0.0");
+    EXPECT_EQ (status.problems, 0);
+}
+
 TEST (ArtworkBundle, ManifestListsEveryImageOnceWithItsSizeInBytes)
 {
     std::map<juce::String, int> expected;

@@ -12,6 +12,9 @@
 #include "BrandMarks.h"
 #include "PedalPainter.h"
 #include "PngWriter.h"
+#include "ui/resources/BrandMark.h"
+#include "ui/resources/InterFonts.h"
+#include "ui/resources/UiResources.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <vector>
@@ -33,18 +37,10 @@ namespace
 using namespace KorvaneOD;
 using ui::art::Asset;
 
-// The bundle's layout.
-constexpr const char* kInner = "Contents/Resources";
-constexpr const char* kImages = "ui";
-constexpr const char* kManifest = "MANIFEST.txt";
-
-// Debian's fonts-inter files and the names the window reads them under.
-constexpr const char* kFonts[][2] = {
-    { "Inter-Regular.otf", "Inter-Regular.ttf" },
-    { "Inter-Medium.otf", "Inter-Medium.ttf" },
-    { "Inter-SemiBold.otf", "Inter-SemiBold.ttf" },
-    { "Inter-Bold.otf", "Inter-Bold.ttf" },
-};
+// Debian's fonts-inter files, in the order of the window's weights (ui::InterFonts::files, the
+// names the window reads them under).
+constexpr const char* kDebianFonts[] = { "Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf", "Inter-Bold.otf" };
+static_assert (std::size (kDebianFonts) == ui::InterFonts::files.size());
 constexpr const char* kFontLicence = "Inter-LICENSE.txt";
 
 struct Options
@@ -380,8 +376,8 @@ int main (int argc, char** argv)
 
     // The fonts, read once: copied into the bundle and used for the pedal's print and the marks.
     std::vector<juce::MemoryBlock> fontData;
-    for (const auto& names : kFonts)
-        fontData.push_back (read (options.fonts.getChildFile (names[0])));
+    for (const auto* name : kDebianFonts)
+        fontData.push_back (read (options.fonts.getChildFile (name)));
     const auto semiBold = juce::Typeface::createSystemTypefaceFor (fontData[2].getData(), fontData[2].getSize());
     const auto bold = juce::Typeface::createSystemTypefaceFor (fontData[3].getData(), fontData[3].getSize());
     if (semiBold == nullptr || bold == nullptr)
@@ -392,23 +388,25 @@ int main (int argc, char** argv)
     const auto staging = options.out.getSiblingFile (options.out.getFileName() + ".partial");
     if (! staging.deleteRecursively() || ! staging.createDirectory())
         fail ("cannot create " + staging.getFullPathName());
-    const auto resources = staging.getChildFile (kInner);
-    const auto images = resources.getChildFile (kImages);
+    const auto resources = staging.getChildFile (ui::kBundleResources);
+    const auto images = resources.getChildFile (ui::kArtFolder);
+    const auto fonts = resources.getChildFile (ui::kFontsFolder);
+    const auto brand = resources.getChildFile (ui::kBrandFolder);
 
-    write (staging.getChildFile ("Contents/Info.plist"), infoPlist (options.version));
+    write (staging.getChildFile (ui::kBundleInfo), infoPlist (options.version));
 
     for (size_t i = 0; i < fontData.size(); ++i)
-        write (resources.getChildFile ("fonts").getChildFile (kFonts[i][1]), fontData[i].getData(), fontData[i].getSize());
+        write (fonts.getChildFile (ui::InterFonts::files[i]), fontData[i].getData(), fontData[i].getSize());
     const auto licence = read (options.licence);
-    write (resources.getChildFile ("fonts").getChildFile (kFontLicence), licence.getData(), licence.getSize());
+    write (fonts.getChildFile (kFontLicence), licence.getData(), licence.getSize());
 
-    write (resources.getChildFile ("brand/harrowick-lockup-white.svg"), artwork::lockupSvg (bold));
-    write (resources.getChildFile ("brand/harrowick-wordmark-white.svg"), artwork::wordmarkSvg (bold));
+    write (brand.getChildFile (ui::BrandMark::kLockupFile), artwork::lockupSvg (bold));
+    write (brand.getChildFile (ui::BrandMark::kWordmarkFile), artwork::wordmarkSvg (bold));
 
     const auto jobs = jobsFor (options.sets);
     const int threads = options.jobs > 0 ? options.jobs : std::min (8, availableCores());
     const auto written = drawImages (painter, jobs, images, threads);
-    write (images.getChildFile (kManifest), manifest (jobs, written));
+    write (resources.getChildFile (ui::kManifestFile), manifest (jobs, written));
 
     const bool everySet = options.sets.isEmpty();
     if (options.sheet != juce::File() && everySet)

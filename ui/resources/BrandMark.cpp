@@ -130,8 +130,8 @@ BrandMark::BrandMark()
 }
 
 BrandMark::BrandMark (const juce::File& resourceFolder)
-    : lockup (parse (resourceFolder, "harrowick-lockup-white.svg")),
-      wordmark (parse (resourceFolder, "harrowick-wordmark-white.svg"))
+    : lockup (parse (resourceFolder, kLockupFile)),
+      wordmark (parse (resourceFolder, kWordmarkFile))
 {
 }
 

@@ -11,16 +11,20 @@ namespace KorvaneOD::ui
     is missing or not a drawing that can be shown. Read once, when built. */
 struct BrandMark
 {
+    /** The two files in the "brand" folder. */
+    static constexpr const char* kLockupFile = "harrowick-lockup-white.svg";
+    static constexpr const char* kWordmarkFile = "harrowick-wordmark-white.svg";
+
     /** Reads from resourceDirectory(). */
     BrandMark();
 
     /** Reads from the given resource folder. */
     explicit BrandMark (const juce::File& resourceFolder);
 
-    /** "harrowick-lockup-white.svg": the mark with the name beside it. */
+    /** kLockupFile: the mark with the name beside it. */
     std::unique_ptr<juce::Drawable> lockup;
 
-    /** "harrowick-wordmark-white.svg": the name alone. */
+    /** kWordmarkFile: the name alone. */
     std::unique_ptr<juce::Drawable> wordmark;
 };
 

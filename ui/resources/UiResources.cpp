@@ -16,7 +16,7 @@ namespace
 {
 
 /** The resource folder, relative to the folder that holds the resources bundle. */
-const juce::String kInner { "KorvaneODResources.bundle/Contents/Resources" };
+const juce::String kInner { juce::String (kBundleName) + "/" + kBundleResources };
 
 /** The machine-wide home of the resources bundle on macOS. */
 constexpr const char* kAppleApplicationSupport = "/Library/Application Support/Harrowick/KorvaneOD";

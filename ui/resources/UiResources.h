@@ -21,6 +21,12 @@
 namespace KorvaneOD::ui
 {
 
+/** The resources bundle, the resource folder inside it and its property list, relative to the
+    bundle. */
+inline constexpr const char* kBundleName = "KorvaneODResources.bundle";
+inline constexpr const char* kBundleResources = "Contents/Resources";
+inline constexpr const char* kBundleInfo = "Contents/Info.plist";
+
 /** Folder names inside the resource folder. */
 inline constexpr const char* kArtFolder = "ui";
 inline constexpr const char* kManifestFile = "ui/MANIFEST.txt";

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The LV2's own window in jalv's GTK host: jalv.gtk3 on a private JACK server with the dummy driver,
+# under a private Xvfb screen. Passes when the window opens and shows the pedal (a screenshot is
+# written to SHOT_PNG and checked for the panel's navy), and when dragging the Volume knob upwards
+# with the X pointer makes the plug-in's output on JACK louder.
+#
+# The input is a steady sine (jack_simple_client); the output level is measured by recording the
+# plug-in's output port with jack_rec and reading its RMS level with sox, before the drag and then
+# again, in short takes, until the level has moved or a bounded number of takes has passed.
+#
+# Usage: scripts/jalv-window.sh BUNDLE_DIR RESOURCES_BUNDLE SHOT_PNG
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing or JACK does not start here).
+set -uo pipefail
+
+readonly SKIP=77
+
+skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+
+[ $# -eq 3 ] || { echo "usage: $0 BUNDLE_DIR RESOURCES_BUNDLE SHOT_PNG"; exit 1; }
+
+for tool in xvfb-run xdotool xwininfo import jackd jalv.gtk3 jack_wait jack_lsp jack_connect jack_simple_client jack_rec sox; do
+    command -v "$tool" > /dev/null 2>&1 \
+        || skip "$tool is not installed (apt-get install xvfb xauth xdotool x11-utils imagemagick jackd2 jalv sox)"
+done
+
+# A screen of our own: the script runs itself again inside xvfb-run.
+if [ -z "${KORVANE_JALV_WINDOW_XVFB:-}" ]; then
+    KORVANE_JALV_WINDOW_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
+fi
+
+bundle="$1"
+resources="$2"
+shot="$3"
+
+fail() { echo "FAILED: $*"; show_logs; exit 1; }
+
+[ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
+[ -d "$resources" ] || { echo "FAILED: no resources bundle at $resources (build korvane_resources first)"; exit 1; }
+bundle="$(cd "$bundle" && pwd)"
+resources="$(cd "$resources" && pwd)"
+
+URI="$(awk '
+    match($0, /^<[^>]+>/) { subject = substr($0, 2, RLENGTH - 2) }
+    /(^|[[:space:]])a[[:space:]]+lv2:Plugin([[:space:]]|;|$)/ { print subject; exit }
+' "$bundle/manifest.ttl")"
+readonly URI
+[ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-window.XXXXXX")"
+client="korvane-od-$$"
+tone="korvane-tone-$$"
+jackd_pid=""
+jalv_pid=""
+tone_pid=""
+
+show_logs() {
+    for log in "$work/jackd.log" "$work/jalv.log" "$work/tone.log" "$work/rec.log"; do
+        [ -f "$log" ] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+    done
+}
+
+stop_process() {
+    local pid="$1" signal="$2" grace="$3"
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2> /dev/null || return 0
+    kill "-$signal" "$pid" 2> /dev/null
+    for _ in $(seq "$grace"); do
+        kill -0 "$pid" 2> /dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2> /dev/null
+}
+
+cleanup() {
+    stop_process "$tone_pid" TERM 30
+    stop_process "$jalv_pid" TERM 30
+    stop_process "$jackd_pid" TERM 50
+    wait 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# A home of our own: the window's settings and presets start from nothing, and the build tree's
+# resources bundle is where an installed one would be.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/Harrowick/KorvaneOD"
+ln -s "$resources" "$XDG_DATA_HOME/Harrowick/KorvaneOD/KorvaneODResources.bundle"
+
+export JACK_DEFAULT_SERVER="korvane-window-$$"
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+
+mkdir -p "$work/lv2"
+ln -s "$bundle" "$work/lv2/korvane-od.lv2"
+export LV2_PATH="$work/lv2"
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+jackd_pid=$!
+if ! jack_wait -w -t 5 > /dev/null 2>&1 || ! kill -0 "$jackd_pid" 2> /dev/null; then
+    show_logs
+    skip "the JACK server does not start on this machine"
+fi
+
+# jalv.gtk3 with the plug-in's own window and no menu bar.
+jalv.gtk3 -n -x --jack-name "$client" "$URI" > "$work/jalv.log" 2>&1 &
+jalv_pid=$!
+
+# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
+wait_until() {
+    local tenths="$1"; shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        kill -0 "$jalv_pid" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    "$@"
+}
+
+ports_listed() { [ "$(jack_lsp "$client:" 2> /dev/null | grep -c "^$client:audio_")" -ge 4 ]; }
+wait_until 150 ports_listed || fail "jalv.gtk3 did not register the plug-in's four audio ports"
+
+# The plug-in's window: the visible top-level whose name is the plug-in's.
+find_window() { window="$(xdotool search --onlyvisible --name '^Korvane OD' 2> /dev/null | head -n 1)"; [ -n "$window" ]; }
+window=""
+wait_until 150 find_window || fail "no visible window named \"Korvane OD\" (windows: $(xdotool search --name . getwindowname %@ 2> /dev/null | tr '\n' '|'))"
+
+# Its geometry on the screen.
+geometry() { xwininfo -id "$window" | sed -n "s/^ *$1: *\(-\?[0-9]*\).*/\1/p"; }
+x="$(geometry 'Absolute upper-left X')"; y="$(geometry 'Absolute upper-left Y')"
+w="$(geometry 'Width')"; h="$(geometry 'Height')"
+[ "${w:-0}" -ge 270 ] && [ "${h:-0}" -ge 380 ] || fail "the window is ${w}x${h}, too small for the pedal"
+
+# The window paints once its resources are read; wait until the panel's navy covers a good part of
+# the window, then keep the picture.
+mkdir -p "$(dirname "$shot")"
+navy_share() {
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/shot.png" 2> /dev/null || return 1
+    # Share of pixels that are dark blue: blue clearly above red and green, not bright.
+    share="$(convert "$work/shot.png" -fx '(b > r + 0.06 && b > g + 0.02 && b < 0.7) ? 1 : 0' -format '%[fx:mean]' info: 2> /dev/null)"
+    awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.2) }'
+}
+share=0
+wait_until 200 navy_share || { cp "$work/shot.png" "$shot" 2> /dev/null; fail "the window does not show the pedal: navy share ${share} (picture in $shot)"; }
+cp "$work/shot.png" "$shot"
+
+# A steady sine into both inputs.
+jack_simple_client "$tone" > "$work/tone.log" 2>&1 &
+tone_pid=$!
+tone_ports() { [ "$(jack_lsp "$tone:" 2> /dev/null | grep -c "^$tone:output")" -ge 2 ]; }
+wait_until 100 tone_ports || fail "the sine client did not register its ports"
+jack_connect "$tone:output1" "$client:audio_in_1" && jack_connect "$tone:output2" "$client:audio_in_2" \
+    || fail "cannot connect the sine to the plug-in"
+
+# RMS level (dB) of half a second of the plug-in's left output.
+take=0
+level() {
+    take=$((take + 1))
+    local file="$work/take$take.wav"
+    jack_rec -f "$file" -d 0.5 -b 16 "$client:audio_out_1" >> "$work/rec.log" 2>&1 || return 1
+    sox "$file" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'
+}
+
+before="$(level)"
+[ -n "$before" ] && [ "$before" != "-inf" ] || fail "no sound from the plug-in before the drag (level: ${before:-none})"
+
+# The Volume knob's centre in the tall panel grid (540 x 760): (171.5, 201). The panel fills the
+# window in the tall layout. Drag it up 120 pixels in small steps, as a hand would.
+kx=$((x + w * 1715 / 5400)); ky=$((y + h * 201 / 760))
+xdotool mousemove --sync "$kx" "$ky" mousedown 1 || fail "xdotool cannot press on the knob"
+for step in $(seq 1 12); do
+    xdotool mousemove --sync "$kx" $((ky - step * 10))
+done
+xdotool mouseup 1
+
+after="$before"
+louder() {
+    after="$(level)"
+    awk -v a="${after:--inf}" -v b="$before" 'BEGIN { exit !(a != "-inf" && a > b + 3) }'
+}
+for _ in $(seq 10); do
+    louder && break
+done
+awk -v a="${after:--inf}" -v b="$before" 'BEGIN { exit !(a != "-inf" && a > b + 3) }' \
+    || fail "dragging Volume up did not make the output louder: ${before} dB before, ${after} dB after"
+
+# The picture after the drag shows the turned knob.
+import -window root -crop "${w}x${h}+${x}+${y}" +repage "${shot%.png}-volume-up.png" 2> /dev/null
+
+kill -0 "$jalv_pid" 2> /dev/null || fail "jalv.gtk3 ended while the window was open"
+echo "PASSED: jalv.gtk3 showed the pedal (${w}x${h}; $shot) and dragging Volume up raised the output from ${before} dB to ${after} dB"

@@ -1,0 +1,410 @@
+// The VST3's window in JUCE's VST3 host, used for presets on an X screen (the suite runs
+// host_tests under xvfb-run) as a user uses it: real pointer clicks and typed keys through the X
+// server (xdotool); what happened is read back from the screen, the host's view of the parameters
+// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
+
+#include "HostTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#if ! defined (KORVANE_RESOURCES_BUNDLE) || ! defined (KORVANE_BINARY_DIR)
+ #error "KORVANE_RESOURCES_BUNDLE and KORVANE_BINARY_DIR are defined by the build (tests/host/CMakeLists.txt)"
+#endif
+
+namespace
+{
+
+using namespace KorvaneOD::hosttest;
+
+bool onPath (const char* tool)
+{
+    return std::system ((std::string ("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+/** Runs xdotool with the given arguments; the X server delivers its events to whatever window is
+    under the pointer or focused, as for a person's mouse and keyboard. */
+bool xdotool (const juce::String& args)
+{
+    return std::system (("xdotool " + args + " > /dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+/** The top bar's controls, in the tall panel grid (540 wide). */
+struct GridPoint { float x, y; };
+constexpr GridPoint kPrevious { 214.0f, 22.0f }, kNext { 340.0f, 22.0f }, kPresetName { 276.0f, 22.0f },
+                    kSave { 386.0f, 22.0f }, kDelete { 453.0f, 22.0f };
+constexpr float kGridWidth = 540.0f, kGridHeight = 760.0f;
+
+class Vst3WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no X display (host_tests runs under xvfb-run when it is installed: apt-get install xvfb xauth)";
+        if (! onPath ("xdotool"))
+            GTEST_SKIP() << "xdotool is not installed (apt-get install xdotool)";
+
+        // A home of our own: settings and presets start from nothing, and the build tree's
+        // resources bundle sits where an installed one would be. The plug-in reads these once,
+        // when it is first loaded in this process.
+        home = scratch.file ("home");
+        const auto data = home.getChildFile (".local/share");
+        ASSERT_TRUE (data.getChildFile ("Harrowick/KorvaneOD").createDirectory().wasOk());
+        ASSERT_TRUE (juce::File (KORVANE_RESOURCES_BUNDLE)
+                         .createSymbolicLink (data.getChildFile ("Harrowick/KorvaneOD/KorvaneODResources.bundle"), true));
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_CONFIG_HOME", configHome().getFullPathName().toRawUTF8(), 1);
+
+        formats.addDefaultFormats();
+        for (auto* f : formats.getFormats())
+            if (f->getName() == "VST3")
+                vst3 = f;
+        ASSERT_NE (vst3, nullptr);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        vst3->findAllTypesForFile (found, vst3Bundle().getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        description = *found[0];
+    }
+
+    /** Where the plug-in keeps its settings; a test may point it somewhere unwritable first. */
+    virtual juce::File configHome() const { return home.getChildFile (".config"); }
+
+    juce::File presetsFile() const { return configHome().getChildFile ("Harrowick/KorvaneOD/presets.xml"); }
+
+    /** A plug-in instance with its editor open in a window of its own at `topLeft`. */
+    struct Opened
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    Opened open (juce::Point<int> topLeft)
+    {
+        Opened o;
+        juce::String error;
+        o.instance = formats.createPluginInstance (description, kRate, 256, error);
+        EXPECT_NE (o.instance, nullptr) << error;
+        if (o.instance == nullptr)
+            return o;
+
+        o.editor.reset (o.instance->createEditor());
+        EXPECT_NE (o.editor, nullptr);
+        if (o.editor == nullptr)
+            return o;
+
+        o.editor->setTopLeftPosition (topLeft);
+        o.editor->addToDesktop (0);
+        o.editor->setVisible (true);
+        if (! waitForPedal (*o.editor))
+        {
+            keepImage (grab (*o.editor), "no-pedal");
+            ADD_FAILURE() << "the window never showed the pedal (picture: build/screenshots/vst3-no-pedal.png)";
+        }
+        return o;
+    }
+
+    static juce::Image grab (const juce::AudioProcessorEditor& editor)
+    {
+        return grabScreen (editor.getScreenBounds());
+    }
+
+    /** Keeps a picture of the window for a person to look at: build/screenshots/vst3-<name>.png. */
+    void keep (const juce::AudioProcessorEditor& editor, const juce::String& name)
+    {
+        runMessageLoopUntil ([] { return false; }, 200); // the plug-in paints on the host's message thread
+        keepImage (grab (editor), name);
+    }
+
+    static void keepImage (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots/vst3-" + name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (image.isValid() && out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+
+    /** Share of the window's pixels in the pedal's navy. */
+    static double navyShare (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return 0.0;
+
+        int navy = 0, all = 0;
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4, ++all)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
+                navy += (b > r + 0.06f && b > g + 0.02f && b < 0.7f) ? 1 : 0;
+            }
+
+        return all > 0 ? (double) navy / all : 0.0;
+    }
+
+    bool waitForPedal (juce::AudioProcessorEditor& editor)
+    {
+        return runMessageLoopUntil ([&] { return navyShare (grab (editor)) >= 0.2; }, 20000);
+    }
+
+    /** Clicks a top-bar control of a window, wherever the window is and whatever its size. */
+    static bool click (const juce::AudioProcessorEditor& editor, GridPoint at)
+    {
+        const auto area = editor.getScreenBounds();
+        const auto x = area.getX() + juce::roundToInt (at.x * (float) area.getWidth() / kGridWidth);
+        const auto y = area.getY() + juce::roundToInt (at.y * (float) area.getHeight() / kGridHeight);
+        // No --sync: it waits for the pointer to move, which never happens when it is already
+        // there. The server handles the move before the click either way.
+        const bool done = xdotool ("mousemove " + juce::String (x) + " " + juce::String (y) + " click 1");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return done;
+    }
+
+    static std::map<juce::String, float> values (juce::AudioPluginInstance& instance)
+    {
+        std::map<juce::String, float> v;
+        for (auto* p : instance.getParameters())
+            v[p->getName (1024)] = p->getValue();
+        return v;
+    }
+
+    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (1024) == name)
+                return p;
+        return nullptr;
+    }
+
+    bool presetsFileHolds (const juce::String& name) const
+    {
+        return presetsFile().loadFileAsString().contains ("\"" + name + "\"");
+    }
+
+    ScratchFolder scratch;
+    juce::File home;
+    juce::AudioPluginFormatManager formats;
+    juce::AudioPluginFormat* vst3 = nullptr;
+    juce::PluginDescription description;
+};
+
+// Stepping, saving through the dialog with typed keys, finding the preset in a second instance's
+// menu, deleting it there, and closing a window while its menu is open.
+TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
+{
+    auto first = open ({ 0, 0 });
+    ASSERT_NE (first.editor, nullptr);
+    const auto defaults = values (*first.instance);
+
+    // Next from nothing loads the first factory preset; previous from there goes back to Default.
+    ASSERT_TRUE (click (*first.editor, kNext));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) != defaults; }, 5000))
+        << "clicking the next arrow loaded no preset";
+    ASSERT_TRUE (click (*first.editor, kPrevious));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) == defaults; }, 5000))
+        << "clicking the previous arrow did not go back to Default";
+
+    // A sound of our own, set as a host sets it, then saved under a typed name.
+    auto* gain = parameter (*first.instance, "Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (0.8125f);
+    runMessageLoopUntil ([] { return false; }, 300); // the window's refresh timer marks the change
+
+    ASSERT_TRUE (click (*first.editor, kSave));
+    runMessageLoopUntil ([] { return false; }, 300); // the dialog opens and takes the keyboard
+    ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
+    keep (*first.editor, "save-dialog");
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds ("Road Test"); }, 5000))
+        << "no \"Road Test\" in " << presetsFile().getFullPathName() << ":\n" << presetsFile().loadFileAsString();
+
+    // A second instance lists it last in its preset menu: choose the last row with the keyboard.
+    auto second = open ({ 600, 0 });
+    ASSERT_NE (second.editor, nullptr);
+    auto* secondGain = parameter (*second.instance, "Gain");
+    ASSERT_NE (secondGain, nullptr);
+    EXPECT_NE (secondGain->getValue(), 0.8125f);
+
+    ASSERT_TRUE (click (*second.editor, kPresetName));
+    runMessageLoopUntil ([] { return false; }, 300);
+    ASSERT_TRUE (xdotool ("key Up"));
+    keep (*second.editor, "preset-menu");
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (secondGain->getValue() - 0.8125f) < 1.0e-4f; }, 5000))
+        << "the last row of the second window's preset menu did not load \"Road Test\" (Gain "
+        << secondGain->getValue() << ")";
+
+    // Delete it there, confirming with Return.
+    ASSERT_TRUE (click (*second.editor, kDelete));
+    runMessageLoopUntil ([] { return false; }, 300);
+    keep (*second.editor, "delete-dialog");
+    ASSERT_TRUE (xdotool ("key Return"));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }, 5000))
+        << "\"Road Test\" is still in " << presetsFile().getFullPathName();
+
+    // Close the first window with its preset menu open; the menu's late result must find nothing
+    // to act on, and the instance carries on.
+    ASSERT_TRUE (click (*first.editor, kPresetName));
+    runMessageLoopUntil ([] { return false; }, 300);
+    first.editor.reset();
+    runMessageLoopUntil ([] { return false; }, 500);
+    xdotool ("key Escape");
+    runMessageLoopUntil ([] { return false; }, 300);
+    gain->setValueNotifyingHost (0.25f);
+    EXPECT_FLOAT_EQ (gain->getValue(), 0.25f);
+
+    second.editor.reset();
+    runMessageLoopUntil ([] { return false; }, 100);
+}
+
+/** While it lives, this process may write no byte to any file (writing fails with EFBIG rather than
+    raising SIGXFSZ). Unlike a folder's permissions this also stops root, as the suite runs here. */
+class NoFileWrites
+{
+public:
+    NoFileWrites()
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = 0;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~NoFileWrites()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+/** Whether a part of the window (in the tall grid) looks different in two pictures. */
+bool changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> gridArea)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    const auto sx = (float) a.getWidth() / kGridWidth, sy = (float) a.getHeight() / kGridHeight;
+    const auto area = gridArea.toFloat().transformedBy (juce::AffineTransform::scale (sx, sy)).toNearestInt();
+    int different = 0, all = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x, ++all)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            different += std::abs (p.getBrightness() - q.getBrightness()) > 0.15f ? 1 : 0;
+        }
+    return all > 0 && different * 50 >= all;
+}
+
+// Where the save dialog's error line goes, and parts of a dialog without a text field: its title,
+// its CANCEL button, and a strip of its own background at its left edge.
+const juce::Rectangle<int> kErrorLine { 130, 398, 240, 16 }, kTitle { 130, 325, 160, 16 },
+                           kCancelButton { 236, 408, 76, 20 }, kDialogEdge { 112, 350, 12, 80 };
+
+// A presets file that cannot be written: saving a new name keeps the dialog open with its error
+// line, replacing and deleting end in the problem dialog, and the file on disk stays as it was.
+TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
+{
+    auto opened = open ({ 0, 0 });
+    ASSERT_NE (opened.editor, nullptr);
+    auto& editor = *opened.editor;
+
+    auto* gain = parameter (*opened.instance, "Gain");
+    ASSERT_NE (gain, nullptr);
+
+    // Two user presets while the file can be written; the second stays loaded.
+    for (const auto* name : { "Mine", "Also Mine" })
+    {
+        gain->setValueNotifyingHost (gain->getValue() > 0.6f ? 0.3f : 0.8125f);
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool (juce::String ("type --delay 20 '") + name + "'"));
+        ASSERT_TRUE (xdotool ("key Return"));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds (name); }, 5000)) << name;
+    }
+    runMessageLoopUntil ([] { return false; }, 300);
+    const auto before = presetsFile().loadFileAsString();
+    juce::Image picture;
+    const auto pictureChanges = [&] (const juce::Image& from, std::initializer_list<juce::Rectangle<int>> areas, bool dialogShown)
+    {
+        return runMessageLoopUntil ([&]
+        {
+            picture = grab (editor);
+            for (const auto& area : areas)
+                if (! changed (from, picture, area))
+                    return false;
+            return ! dialogShown || ! changed (from, picture, kDialogEdge);
+        }, 5000);
+    };
+
+    {
+        NoFileWrites noWrites;
+
+        // A new name: the dialog stays, with its error line.
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool ("type --delay 20 'Other'"));
+        runMessageLoopUntil ([] { return false; }, 200);
+        const auto typed = grab (editor);
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (typed, { kErrorLine }, false)) << "no error line under the name";
+        pictures.push_back ({ "unwritable-save", picture });
+        ASSERT_TRUE (xdotool ("key Escape"));
+        runMessageLoopUntil ([] { return false; }, 300);
+
+        // The other user preset's name: the replace question, then the problem dialog.
+        ASSERT_TRUE (click (editor, kSave));
+        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (xdotool ("type --delay 20 'Mine'"));
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 500);
+        const auto question = grab (editor);
+        pictures.push_back ({ "unwritable-replace-question", question });
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (question, { kTitle, kCancelButton }, true))
+            << "replacing did not end in a dialog of another title without CANCEL";
+        pictures.push_back ({ "unwritable-replace-problem", picture });
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 300);
+
+        // Deleting the loaded one: the delete question, then the problem dialog.
+        ASSERT_TRUE (click (editor, kDelete));
+        runMessageLoopUntil ([] { return false; }, 500);
+        const auto deleteQuestion = grab (editor);
+        pictures.push_back ({ "unwritable-delete-question", deleteQuestion });
+        ASSERT_TRUE (xdotool ("key Return"));
+        EXPECT_TRUE (pictureChanges (deleteQuestion, { kTitle, kCancelButton }, true))
+            << "deleting did not end in a dialog of another title without CANCEL";
+        pictures.push_back ({ "unwritable-delete-problem", picture });
+        ASSERT_TRUE (xdotool ("key Return"));
+        runMessageLoopUntil ([] { return false; }, 300);
+    }
+
+    for (const auto& [name, image] : pictures)
+        keepImage (image, name);
+
+    EXPECT_EQ (presetsFile().loadFileAsString(), before) << "the presets file changed while it could not be written";
+}
+
+} // namespace

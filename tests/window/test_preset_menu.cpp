@@ -1,0 +1,151 @@
+// The preset menu and the save dialog in a real window: the menu opens inside the window under
+// the preset box in the window's menu look, a row chosen with the keyboard loads its preset,
+// dismissing it changes nothing, and a window closed with the menu open, or before a chosen
+// row's result arrives, is never called back. A name typed into the save dialog is saved.
+
+#include "PresetWindow.h"
+#include "TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace KorvaneOD;
+
+struct HomeFirst
+{
+    test::TemporaryHome home;
+};
+
+class PresetMenuWindow : public ::testing::Test, private HomeFirst, protected test::PresetWindow
+{
+protected:
+    void SetUp() override
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        settle();
+        ASSERT_NE (editor->getPeer(), nullptr);
+
+        // A menu closes itself when the process is not the active one; with no window manager
+        // here, the window becomes active by taking the focus, as a click on it would make it.
+        editor->getPeer()->grabFocus();
+        settle();
+    }
+
+    /** Lets the window's X events and the posted messages arrive. */
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            test::dispatchPendingMessages();
+            juce::Thread::sleep (5);
+        }
+    }
+
+    /** Taps the preset name and returns the menu that opens. */
+    juce::Component* openMenu()
+    {
+        bar().onPresetMenu();
+        settle();
+        return juce::Component::getCurrentlyModalComponent();
+    }
+
+    static void press (juce::Component& target, int keyCode)
+    {
+        target.keyPressed (juce::KeyPress (keyCode));
+    }
+
+    /** A key typed into the window, as the windowing system delivers it. */
+    void type (int keyCode, juce::juce_wchar character = 0)
+    {
+        editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, {}, character));
+        settle();
+    }
+};
+
+TEST_F (PresetMenuWindow, OpensInsideTheWindowUnderThePresetBoxInTheMenuLook)
+{
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (menu->getParentComponent(), editor.get());
+    EXPECT_NE (dynamic_cast<PresetBarLookAndFeel*> (&menu->getLookAndFeel()), nullptr);
+
+    const auto box = bar().localAreaToGlobal (bar().presetBoxArea());
+    const auto shown = menu->getScreenBounds();
+    EXPECT_GE (shown.getY(), box.getBottom() - 1) << "below the preset box";
+    EXPECT_TRUE (shown.getHorizontalRange().intersects (box.getHorizontalRange()));
+
+    press (*menu, juce::KeyPress::escapeKey);
+    settle();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (bar().getShownName(), "Default") << "dismissing changes nothing";
+    EXPECT_EQ (presets().currentIndex(), -1);
+}
+
+TEST_F (PresetMenuWindow, ARowChosenWithTheKeyboardLoadsItsPreset)
+{
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+
+    press (*menu, juce::KeyPress::downKey); // "Default"
+    press (*menu, juce::KeyPress::downKey); // "Clean Boost"
+    press (*menu, juce::KeyPress::returnKey);
+    settle();
+
+    EXPECT_EQ (bar().getShownName(), "Clean Boost");
+    EXPECT_EQ (presets().getCurrentPresetName(), "Clean Boost");
+
+    // "Default" from the menu leaves the preset and resets the parameters.
+    menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    press (*menu, juce::KeyPress::downKey);
+    press (*menu, juce::KeyPress::returnKey);
+    settle();
+
+    EXPECT_EQ (bar().getShownName(), "Default");
+    EXPECT_EQ (presets().currentIndex(), -1);
+}
+
+TEST_F (PresetMenuWindow, ClosingTheWindowWithTheMenuOpenCallsNothingBack)
+{
+    ASSERT_NE (openMenu(), nullptr);
+    editor.reset();
+    settle();
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (presets().currentIndex(), -1);
+}
+
+TEST_F (PresetMenuWindow, ARowChosenJustBeforeTheWindowClosesLoadsNothing)
+{
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    press (*menu, juce::KeyPress::downKey);
+    press (*menu, juce::KeyPress::downKey);
+    press (*menu, juce::KeyPress::returnKey); // the result arrives asynchronously
+    editor.reset();
+    settle();
+
+    EXPECT_EQ (presets().currentIndex(), -1);
+}
+
+TEST_F (PresetMenuWindow, ANameTypedIntoTheSaveDialogIsSaved)
+{
+    bar().saveButton.onClick();
+    settle();
+    ASSERT_NE (dialog(), nullptr);
+    ASSERT_TRUE (dialog()->getTextField().hasKeyboardFocus (false));
+
+    for (auto c : juce::String ("Warm"))
+        type (c, c);
+
+    type (juce::KeyPress::returnKey);
+
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_EQ (bar().getShownName(), "Warm");
+    ASSERT_EQ (presets().getUserPresets().size(), 1u);
+    EXPECT_EQ (presets().getUserPresets()[0].name, "Warm");
+}
+
+} // namespace

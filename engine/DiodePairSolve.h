@@ -7,9 +7,12 @@
 // outcomes as a mask (which string conducts, whether y > 0, which side of the bracket moves,
 // Newton step or bisection, and whether it has stopped), and a lane that has stopped keeps its
 // values while the other goes on. Every operation is the one the lane solver performs, on the
-// same operands in the same order (no fused multiply-add, no reassociation), and the exact
-// logarithms are the C library's, lane by lane, so each lane gives bit for bit what
-// diode::solveLane gives: the same b, the same v and the same number of updates.
+// same operands in the same order (no fused multiply-add, no reassociation). Its e^x - 1 is the
+// same function, written for two lanes (LaneMath.h); its ln and ln (1 + x) are faithful ones of
+// our own for two lanes where the lane solver calls the C library's. So each lane gives bit for
+// bit what diode::LaneSolverWith<diode::OwnLogarithms> gives (the same b, the same v and the
+// same number of updates), and what diode::solveLane gives wherever the two libraries'
+// logarithms agree; elsewhere the iteration's stop rules hold just the same.
 //
 // Where SSE2 is not available (a non-x86 build) PairSolve steps two lane solvers in turn instead,
 // with the same interface and the same results. The order of independent parts (the bracket
@@ -32,7 +35,7 @@
 #endif
 
 #if KORVANE_DIODE_PAIR_SSE2
- #include <emmintrin.h>
+ #include "LaneMath.h"
 #endif
 
 namespace KorvaneOD::diode
@@ -42,78 +45,7 @@ namespace KorvaneOD::diode
 
 namespace sse2
 {
-    using V = __m128d;
-
-    inline V set (double x) noexcept                { return _mm_set1_pd (x); }
     inline V load (const Lanes2& x) noexcept        { return _mm_load_pd (x.v); }
-    inline V add (V a, V b) noexcept                { return _mm_add_pd (a, b); }
-    inline V sub (V a, V b) noexcept                { return _mm_sub_pd (a, b); }
-    inline V mul (V a, V b) noexcept                { return _mm_mul_pd (a, b); }
-    inline V div (V a, V b) noexcept                { return _mm_div_pd (a, b); }
-    inline V both (V a, V b) noexcept               { return _mm_and_pd (a, b); }
-    inline V butNot (V a, V notB) noexcept          { return _mm_andnot_pd (notB, a); }   // a and not notB
-    inline V abs (V x) noexcept                     { return _mm_andnot_pd (_mm_set1_pd (-0.0), x); }
-    inline V negate (V x) noexcept                  { return _mm_xor_pd (x, _mm_set1_pd (-0.0)); }
-    inline bool any (V mask) noexcept               { return _mm_movemask_pd (mask) != 0; }
-
-    /** ifTrue in the lanes where mask is set, else ifFalse. */
-    inline V select (V mask, V ifTrue, V ifFalse) noexcept
-    {
-        return _mm_or_pd (_mm_and_pd (mask, ifTrue), _mm_andnot_pd (mask, ifFalse));
-    }
-
-    // std::max (a, b) is (a < b ? b : a) and std::min (a, b) is (b < a ? b : a); maxpd and
-    // minpd return their second operand unless the first wins the comparison, so with the
-    // operands swapped they agree with the standard ones for NaN and signed zeros as well.
-    inline V maxOf (V a, V b) noexcept              { return _mm_max_pd (b, a); }
-    inline V minOf (V a, V b) noexcept              { return _mm_min_pd (b, a); }
-
-    inline double lane0 (V x) noexcept              { return _mm_cvtsd_f64 (x); }
-    inline double lane1 (V x) noexcept              { return _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x)); }
-
-    inline __m128i bits (V x) noexcept              { return _mm_castpd_si128 (x); }
-    inline V fromBits (__m128i x) noexcept          { return _mm_castsi128_pd (x); }
-
-    /** A whole number 0 <= n < 2^52 held in the low bits of a 64-bit lane, as a double. */
-    inline V wholeToDouble (__m128i n) noexcept
-    {
-        const V twoTo52 = set (0x1p52);
-        return sub (fromBits (_mm_or_si128 (n, bits (twoTo52))), twoTo52);
-    }
-
-    /** 2 to the power of a whole number l (a double, -1022 <= l <= 1023), from the exponent field. */
-    inline V twoToThe (V l) noexcept
-    {
-        // l + 1023 lands in the low bits of 2^52 + l + 1023; shifting by 52 leaves exactly it in
-        // the exponent field.
-        return fromBits (_mm_slli_epi64 (bits (add (l, set (0x1p52 + 1023.0))), 52));
-    }
-
-    /** detail::expMinusOne, both lanes. */
-    inline V expMinusOne (V x) noexcept
-    {
-        const V shifter = set (0x1.8p52);
-
-        x = minOf (maxOf (x, set (-700.0)), set (700.0));
-
-        const V shifted = add (mul (x, set (1.4426950408889634)), shifter);
-        const V n = sub (shifted, shifter);
-        const V r = sub (sub (x, mul (n, set (0x1.62e42fee00000p-1))), mul (n, set (0x1.a39ef35793c76p-33)));
-
-        const V r2 = mul (r, r);
-        const V r4 = mul (r2, r2);
-        const V r8 = mul (r4, r4);
-        const V q0 = add (add (set (1.0 / 2.0), mul (set (1.0 / 6.0), r)), mul (add (set (1.0 / 24.0), mul (set (1.0 / 120.0), r)), r2));
-        const V q1 = add (add (set (1.0 / 720.0), mul (set (1.0 / 5040.0), r)), mul (add (set (1.0 / 40320.0), mul (set (1.0 / 362880.0), r)), r2));
-        const V q2 = add (add (set (1.0 / 3628800.0), mul (set (1.0 / 39916800.0), r)), mul (add (set (1.0 / 479001600.0), mul (set (1.0 / 6227020800.0), r)), r2));
-        const V expm1R = add (r, mul (r2, add (add (q0, mul (q1, r4)), mul (q2, r8))));
-
-        // 2^n: the integer n sits in the low bits of shifted; moving it into the exponent field
-        // with 1023 added is (bits (shifted) - bits (shifter) + 1023) << 52, done in one add.
-        const __m128i exponentBias = _mm_set1_epi64x ((long long) (1023 - (std::int64_t) detail::bitsOf (0x1.8p52)));
-        const V scale = fromBits (_mm_slli_epi64 (_mm_add_epi64 (bits (shifted), exponentBias), 52));
-        return add (sub (scale, set (1.0)), mul (scale, expm1R));
-    }
 
     /** detail::expApprox, both lanes. */
     inline V expApprox (V t) noexcept
@@ -158,6 +90,14 @@ namespace sse2
     }
 } // namespace sse2
 
+/** The two-lane solve's own logarithms, one lane at a time: a lane solver with these
+    (LaneSolverWith<OwnLogarithms>) gives bit for bit what PairSolve gives. */
+struct OwnLogarithms
+{
+    static double log (double x) noexcept      { return sse2::lane0 (sse2::logarithm (_mm_set1_pd (x))); }
+    static double log1p (double x) noexcept    { return sse2::lane0 (sse2::logOnePlus (_mm_set1_pd (x))); }
+};
+
 /** Solves the diode pair for both lanes of an incident wave at once; see the top of this file.
     Construction makes the estimate and the bracket, step() one round of the iteration for the
     lanes still running, and the results are read once done() holds. The strings are read at
@@ -201,17 +141,12 @@ public:
         // at the start, its two calls held up the chain's own instructions; after the
         // logarithms it landed on the chain).
         const V hiArgument = mul (add (mul (A, load (s->cInvRtot)), load (s->oIs)), load (s->cInvIs));
-        const int runningLanes = _mm_movemask_pd (running);
-        const V log1pHi = _mm_unpacklo_pd (_mm_set_sd ((runningLanes & 1) != 0 ? std::log1p (lane0 (hiArgument)) : 0.0),
-                                           _mm_set_sd ((runningLanes & 2) != 0 ? std::log1p (lane1 (hiArgument)) : 0.0));
+        const V log1pHi = logOnePlus (hiArgument);
         hi = minOf (A, mul (load (s->cNVt), log1pHi));
 
-        // The exact logarithm where y > 0 (always, in practice), lane by lane. The lanes travel
-        // in registers: two scalar stores read back as one vector would stall the load.
+        // The exact logarithm where y > 0 (always, in practice).
         const V yPositive = _mm_cmpgt_pd (y, zero);
-        const int logLanes = _mm_movemask_pd (both (yPositive, running));
-        const V logY = _mm_unpacklo_pd (_mm_set_sd ((logLanes & 1) != 0 ? std::log (lane0 (y)) : 0.0),
-                                        _mm_set_sd ((logLanes & 2) != 0 ? std::log (lane1 (y)) : 0.0));
+        const V logY = logarithm (y);
         const V refined = sub (y, div (mul (sub (add (y, logY), x), y), add (y, set (1.0))));
         y = select (yPositive, refined, y);
 

@@ -1,8 +1,12 @@
-// The two-lane diode solve (diode::PairSolve) against the readable one-lane solve
-// (diode::solveLane): every lane must come out with the same reflected wave, the same junction
-// voltage and the same number of updates, bit for bit, on random waves (including ones so large
-// that the iteration falls back to bisection and runs into its update limit) and on the waves the
-// circuit really produces.
+// The two-lane diode solve (diode::PairSolve) against the readable one-lane solve, on random waves
+// (including ones so large that the iteration falls back to bisection and runs into its update
+// limit) and on the waves the circuit really produces:
+//   - with the same logarithms (diode::OwnLogarithms, the two-lane solve's own), every lane must
+//     come out with the same reflected wave, the same junction voltage and the same number of
+//     updates, bit for bit;
+//   - against the solve with the C library's logarithms (diode::solveLane), the reflected wave
+//     must agree within 1e-12 V, and wherever the library's solve ends with the diode equation's
+//     residual below 1 nV, so must the two-lane one.
 
 #include "CaseNames.h"
 #include "DiodePairSolve.h"
@@ -12,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -58,9 +64,23 @@ namespace
         return text;
     }
 
+    /** |f(v)| Rtot, the residual of the diode equation at v in volts, in extended precision. */
+    long double residual (double a, double v, const DiodeString& forward, const DiodeString& reverse)
+    {
+        const DiodeString& c = a > 0.0 ? forward : reverse;
+        const DiodeString& o = a > 0.0 ? reverse : forward;
+        const long double V = v;
+        const long double f = (long double) c.Is * std::expm1 (V / (long double) c.nVt)
+                            - (long double) o.Is * std::expm1 (-V / (long double) o.nVt)
+                            - ((long double) std::abs (a) - V) / (long double) c.Rtot;
+        return std::abs (f) * (long double) c.Rtot;
+    }
+
     struct Tally
     {
         long lanes = 0, bisected = 0, atLimit = 0, mismatches = 0;
+        long differFromLibrary = 0, outOfTolerance = 0;
+        double worstDifference = 0.0;
     };
 
     /** Solves a pair both ways and counts what the reference went through. */
@@ -73,8 +93,28 @@ namespace
 
         for (int lane = 0; lane < 2; ++lane)
         {
-            const auto single = diode::solveLane (a[lane], forward, reverse, Rport);
-            const auto difference = laneDifference (solve.lane (lane), single);
+            const auto pair = solve.lane (lane);
+            const auto library = diode::solveLane (a[lane], forward, reverse, Rport);
+
+            if (! sameBits (pair.b, library.b))
+            {
+                ++tally.differFromLibrary;
+                const double difference = std::abs (pair.b - library.b);
+                tally.worstDifference = std::max (tally.worstDifference, difference);
+                const bool libraryConverged = residual (a[lane], library.v, forward, reverse) < 1e-9L;
+
+                if (difference > 1e-12 || (libraryConverged && residual (a[lane], pair.v, forward, reverse) >= 1e-9L))
+                {
+                    if (++tally.outOfTolerance <= 5)
+                        ADD_FAILURE() << "lane " << lane << " of a = (" << a[0] << ", " << a[1] << "), Rport = " << Rport
+                                      << " against the C library's logarithms: " << laneDifference (pair, library)
+                                      << ", residuals " << (double) residual (a[lane], pair.v, forward, reverse)
+                                      << " and " << (double) residual (a[lane], library.v, forward, reverse);
+                }
+            }
+
+            const auto single = diode::solveLane<diode::OwnLogarithms> (a[lane], forward, reverse, Rport);
+            const auto difference = laneDifference (pair, single);
             ++tally.lanes;
             tally.bisected += single.bisections > 0 ? 1 : 0;
             tally.atLimit += single.updates == 6 ? 1 : 0;
@@ -99,7 +139,7 @@ namespace
 
 class PairSolveRandom : public ::testing::TestWithParam<RandomCase> {};
 
-TEST_P (PairSolveRandom, EveryLaneMatchesTheOneLaneSolveBitForBit)
+TEST_P (PairSolveRandom, EveryLaneMatchesTheOneLaneSolve)
 {
     const auto& c = GetParam();
     std::mt19937_64 random (20261216);
@@ -127,6 +167,9 @@ TEST_P (PairSolveRandom, EveryLaneMatchesTheOneLaneSolveBitForBit)
     }
 
     EXPECT_EQ (tally.mismatches, 0) << "of " << tally.lanes << " lanes";
+    EXPECT_EQ (tally.outOfTolerance, 0) << "of " << tally.differFromLibrary << " lanes that differ from the library's solve";
+    std::printf ("%ld of %ld lanes differ from the solve with the library's logarithms, by at most %.3g V\n",
+                 tally.differFromLibrary, tally.lanes, tally.worstDifference);
 
     if (c.reachesFallback)
     {
@@ -190,5 +233,8 @@ TEST (PairSolveRecorded, MatchesTheOneLaneSolveOnTheCircuitsOwnWaves)
     }
 
     EXPECT_EQ (tally.mismatches, 0) << "of " << tally.lanes << " lanes";
+    EXPECT_EQ (tally.outOfTolerance, 0) << "of " << tally.differFromLibrary << " lanes that differ from the library's solve";
+    std::printf ("%ld of %ld lanes differ from the solve with the library's logarithms, by at most %.3g V\n",
+                 tally.differFromLibrary, tally.lanes, tally.worstDifference);
     EXPECT_GT (iterated, tally.lanes / 20) << "the material must make the solve iterate";
 }

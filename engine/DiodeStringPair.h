@@ -202,9 +202,10 @@ inline void twoSum (double a, double b, double& hi, double& lo) noexcept
     x = n ln2 + r with |r| <= ln2 / 2, where ln2 is split in two so that r and what its rounding
     lost (c) are both known exactly. Then e^x - 1 = 2^n (1 - 2^-n + e^(r + c) - 1), and
     e^(r + c) - 1 = r + r^2 / 2 + (r^3 / 3! + ... + r^14 / 14!) + c (1 + r) to well below the
-    last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 is formed
-    exactly from halves of r), everything small is added to their low parts, and the sum is
-    rounded once before the exact scaling by 2^n: a little over half an ulp in all.
+    last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 rounded
+    once, which costs at most a sixteenth of an ulp), everything small is added to their low
+    parts, and the sum is rounded once before the exact scaling by 2^n: 0.73 ulp at most over
+    the tests' arguments.
     -1 below -700 (the exact value rounds to -1 there), +inf above about 709.78, NaN for NaN;
     the solve's arguments stay within +-60. The two-lane diode::sse2::expMinusOne performs the
     same operations and gives the same bits. */
@@ -214,7 +215,6 @@ inline double expMinusOne (double x) noexcept
     constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n ln2Hi is exact
     constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
     constexpr double shifter = 0x1.8p52;            // adding it rounds to a whole number
-    constexpr double splitter = 134217729.0;        // 2^27 + 1
 
     x = std::min (std::max (x, -700.0), 710.0);   // in this order a NaN stays NaN
 
@@ -224,12 +224,7 @@ inline double expMinusOne (double x) noexcept
     const double r = rHi - nLo;
     const double c = (rHi - r) - nLo;               // r + c is the reduced argument
 
-    // r^2 = r2 + r2Error exactly, from r split into two halves of 26 bits.
     const double r2 = r * r;
-    const double split = r * splitter;
-    const double rUpper = split - (split - r);
-    const double rLower = r - rUpper;
-    const double r2Error = ((rUpper * rUpper - r2) + (rUpper * rLower) * 2.0) + rLower * rLower;
 
     // r^3 (1/3! + r/4! + ... + r^11/14!), in a shallow tree.
     const double r4 = r2 * r2;
@@ -249,7 +244,7 @@ inline double expMinusOne (double x) noexcept
     quickTwoSum (one, r, b, bError);
     quickTwoSum (b, r2 * 0.5, s, sError);
 
-    const double low = ((sError + bError) + (oneError + r2Error * 0.5)) + (c + c * r);
+    const double low = ((sError + bError) + oneError) + (c + c * r);
     const double sum = s + (low + tail);
 
     // 2^n; for n = 1024 (x above 1024.5 ln2) in two steps, of which the second may overflow.

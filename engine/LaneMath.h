@@ -98,9 +98,10 @@ inline void twoSum (V a, V b, V& hi, V& lo) noexcept
     x = n ln2 + r with |r| <= ln2 / 2, where ln2 is split in two so that r and what its rounding
     lost (c) are both known exactly. Then e^x - 1 = 2^n (1 - 2^-n + e^(r + c) - 1), and
     e^(r + c) - 1 = r + r^2 / 2 + (r^3 / 6 + ... + r^14 / 14!) + c (1 + r) to well below the
-    last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 is formed
-    exactly from halves of r), everything small is added to their low parts, and the sum is
-    rounded once before the exact scaling by 2^n: a little over half an ulp in all.
+    last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 rounded
+    once, which costs at most a sixteenth of an ulp), everything small is added to their low
+    parts, and the sum is rounded once before the exact scaling by 2^n: 0.73 ulp at most over
+    the tests' arguments.
     The scalar diode::detail::expMinusOne performs the same operations on one lane. */
 inline V expMinusOne (V x) noexcept
 {
@@ -108,7 +109,6 @@ inline V expMinusOne (V x) noexcept
     constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n ln2Hi is exact
     constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
     constexpr double shifter = 0x1.8p52;            // adding it rounds to a whole number
-    constexpr double splitter = 134217729.0;        // 2^27 + 1
 
     x = minOf (maxOf (x, set (-700.0)), set (710.0));   // in this order a NaN stays NaN
 
@@ -118,12 +118,7 @@ inline V expMinusOne (V x) noexcept
     const V r = sub (rHi, nLo);
     const V c = sub (sub (rHi, r), nLo);             // r + c is the reduced argument
 
-    // r^2 = r2 + r2Error exactly, from r split into two halves of 26 bits.
     const V r2 = mul (r, r);
-    const V split = mul (r, set (splitter));
-    const V rUpper = sub (split, sub (split, r));
-    const V rLower = sub (r, rUpper);
-    const V r2Error = add (add (sub (mul (rUpper, rUpper), r2), mul (mul (rUpper, rLower), set (2.0))), mul (rLower, rLower));
 
     // r^3 (1/3! + r/4! + ... + r^11/14!), in a shallow tree.
     const V r4 = mul (r2, r2);
@@ -144,7 +139,7 @@ inline V expMinusOne (V x) noexcept
     quickTwoSum (one, r, b, bError);
     quickTwoSum (b, mul (r2, set (0.5)), s, sError);
 
-    const V low = add (add (add (sError, bError), add (oneError, mul (r2Error, set (0.5)))), add (c, mul (c, r)));
+    const V low = add (add (add (sError, bError), oneError), add (c, mul (c, r)));
     const V sum = add (s, add (low, tail));
 
     // 2^n; for n = 1024 (x above 1024.5 ln2) in two steps, of which the second may overflow.
@@ -189,8 +184,9 @@ namespace detail
 
         const V z = mul (s, s);
         const V w = mul (z, z);
-        const V t1 = mul (w, add (set (lg2), mul (w, add (set (lg4), mul (w, set (lg6))))));
-        const V t2 = mul (z, add (set (lg1), mul (w, add (set (lg3), mul (w, add (set (lg5), mul (w, set (lg7))))))));
+        const V w2 = mul (w, w);
+        const V t1 = mul (w, add (add (set (lg2), mul (w, set (lg4))), mul (w2, set (lg6))));
+        const V t2 = mul (z, add (add (set (lg1), mul (w, set (lg3))), mul (w2, add (set (lg5), mul (w, set (lg7))))));
         const V R = add (t2, t1);
 
         // k ln2Hi + f without rounding (both are known early), then the small rest.

@@ -166,7 +166,7 @@ public:
         using namespace sse2;
 
         const V e1 = expMinusOne (mul (v, load (s->cInvNVt)));
-        const V e2 = expMinusOne (mul (negate (v), load (s->oInvNVt)));
+        const V e2 = expMinusOne (mul (v, negate (load (s->oInvNVt))));   // (-v) o.invNVt, the same bits
         const V f = sub (sub (mul (load (s->cIs), e1), mul (load (s->oIs), e2)), mul (sub (A, v), load (s->cInvRtot)));
 
         const V stop = _mm_or_pd (_mm_cmplt_pd (mul (abs (f), load (s->cRtot)), set (1e-9)),

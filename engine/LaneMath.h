@@ -93,6 +93,56 @@ inline void twoSum (V a, V b, V& hi, V& lo) noexcept
 }
 
 //==============================================================================
+namespace detail
+{
+    /** e^x - 1 for |x| <= 700 or NaN, or, with far set, for x held to [-700, 710]; see
+        expMinusOne. */
+    template <bool far>
+    inline V expMinusOneHeld (V x) noexcept
+    {
+        constexpr double invLn2 = 1.4426950408889634;
+        constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n ln2Hi is exact
+        constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
+        constexpr double shifter = 0x1.8p52;            // adding it rounds to a whole number
+
+        const V n = sub (add (mul (x, set (invLn2)), set (shifter)), set (shifter));
+        const V rHi = sub (x, mul (n, set (ln2Hi)));    // exact
+        const V nLo = mul (n, set (ln2Lo));
+        const V r = sub (rHi, nLo);
+        const V c = sub (sub (rHi, r), nLo);             // r + c is the reduced argument
+        const V r2 = mul (r, r);
+
+        // r^3 (1/3! + r/4! + ... + r^11/14!), in a shallow tree.
+        const V r4 = mul (r2, r2);
+        const V r8 = mul (r4, r4);
+        const auto pair = [r] (double lo, double hi) { return add (set (lo), mul (set (hi), r)); };
+        const V q0 = add (pair (1.0 / 6.0, 1.0 / 24.0), mul (pair (1.0 / 120.0, 1.0 / 720.0), r2));
+        const V q1 = add (pair (1.0 / 5040.0, 1.0 / 40320.0), mul (pair (1.0 / 362880.0, 1.0 / 3628800.0), r2));
+        const V q2 = add (pair (1.0 / 39916800.0, 1.0 / 479001600.0), mul (pair (1.0 / 6227020800.0, 1.0 / 87178291200.0), r2));
+        const V tail = mul (mul (r2, r), add (add (q0, mul (q1, r4)), mul (q2, r8)));
+
+        // 1 - 2^-n as a pair (2^-n held to 2^-1000 for large n, far below the last place there).
+        const V t = twoToThe (far ? maxOf (negate (n), set (-1000.0)) : negate (n));
+        V one, oneError;
+        twoSum (set (1.0), negate (t), one, oneError);
+
+        // (1 - 2^-n) + r + r^2 / 2: |1 - 2^-n| >= 1/2 > |r| unless n = 0, where it is 0.
+        V b, bError, s, sError;
+        quickTwoSum (one, r, b, bError);
+        quickTwoSum (b, mul (r2, set (0.5)), s, sError);
+
+        const V low = add (add (add (sError, bError), oneError), add (c, mul (c, r)));
+        const V sum = add (s, add (low, tail));
+
+        if (! far)
+            return mul (sum, twoToThe (n));
+
+        // 2^n; for n = 1024 (x above 1024.5 ln2) in two steps, of which the second may overflow.
+        const V result = mul (sum, twoToThe (minOf (n, set (1023.0))));
+        return select (_mm_cmpgt_pd (n, set (1023.0)), mul (result, set (2.0)), result);
+    }
+}
+
 /** e^x - 1, faithful, both lanes.
 
     x = n ln2 + r with |r| <= ln2 / 2, where ln2 is split in two so that r and what its rounding
@@ -101,55 +151,16 @@ inline void twoSum (V a, V b, V& hi, V& lo) noexcept
     last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 rounded
     once, which costs at most a sixteenth of an ulp), everything small is added to their low
     parts, and the sum is rounded once before the exact scaling by 2^n: 0.73 ulp at most over
-    the tests' arguments.
+    the tests' arguments. Arguments are held to [-700, 710] (the exact value rounds to -1 below,
+    and overflows above); only when a lane needs that, so that the solve's own arguments go
+    straight to the reduction.
     The scalar diode::detail::expMinusOne performs the same operations on one lane. */
 inline V expMinusOne (V x) noexcept
 {
-    constexpr double invLn2 = 1.4426950408889634;
-    constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n ln2Hi is exact
-    constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
-    constexpr double shifter = 0x1.8p52;            // adding it rounds to a whole number
+    if (any (_mm_cmpgt_pd (abs (x), set (700.0))))
+        return detail::expMinusOneHeld<true> (minOf (maxOf (x, set (-700.0)), set (710.0)));   // a NaN stays NaN
 
-    x = minOf (maxOf (x, set (-700.0)), set (710.0));   // in this order a NaN stays NaN
-
-    const V n = sub (add (mul (x, set (invLn2)), set (shifter)), set (shifter));
-    const V rHi = sub (x, mul (n, set (ln2Hi)));    // exact
-    const V nLo = mul (n, set (ln2Lo));
-    const V r = sub (rHi, nLo);
-    const V c = sub (sub (rHi, r), nLo);             // r + c is the reduced argument
-
-    const V r2 = mul (r, r);
-
-    // r^3 (1/3! + r/4! + ... + r^11/14!), in a shallow tree.
-    const V r4 = mul (r2, r2);
-    const V r8 = mul (r4, r4);
-    const auto pair = [r] (double lo, double hi) { return add (set (lo), mul (set (hi), r)); };
-    const V q0 = add (pair (1.0 / 6.0, 1.0 / 24.0), mul (pair (1.0 / 120.0, 1.0 / 720.0), r2));
-    const V q1 = add (pair (1.0 / 5040.0, 1.0 / 40320.0), mul (pair (1.0 / 362880.0, 1.0 / 3628800.0), r2));
-    const V q2 = add (pair (1.0 / 39916800.0, 1.0 / 479001600.0), mul (pair (1.0 / 6227020800.0, 1.0 / 87178291200.0), r2));
-    const V tail = mul (mul (r2, r), add (add (q0, mul (q1, r4)), mul (q2, r8)));
-
-    // 1 - 2^-n as a pair (2^-n held to 2^-1000 for large n, far below the last place there).
-    const V t = twoToThe (maxOf (negate (n), set (-1000.0)));
-    V one, oneError;
-    twoSum (set (1.0), negate (t), one, oneError);
-
-    // (1 - 2^-n) + r + r^2 / 2: |1 - 2^-n| >= 1/2 > |r| unless n = 0, where it is 0.
-    V b, bError, s, sError;
-    quickTwoSum (one, r, b, bError);
-    quickTwoSum (b, mul (r2, set (0.5)), s, sError);
-
-    const V low = add (add (add (sError, bError), oneError), add (c, mul (c, r)));
-    const V sum = add (s, add (low, tail));
-
-    // 2^n; for n = 1024 (x above 1024.5 ln2) in two steps, of which the second may overflow.
-    const V scale = twoToThe (minOf (n, set (1023.0)));
-    V result = mul (sum, scale);
-
-    if (any (_mm_cmpgt_pd (n, set (1023.0))))
-        result = select (_mm_cmpgt_pd (n, set (1023.0)), mul (result, set (2.0)), result);
-
-    return result;
+    return detail::expMinusOneHeld<false> (x);
 }
 
 //==============================================================================

@@ -5,7 +5,8 @@
 //              base-rate sample and the correction filter is redesigned every update interval;
 //   - each on both render paths of the engine (path 0: the reference, one sample after another
 //     with the diode solve in plain doubles; path 1: interleaved, the one the plug-in runs),
-//     which compute the same output; scripts/bench.sh prints the ratio of the two;
+//     which compute the same output (to a rounding where the interleaved path's own logarithms
+//     and the C library's differ); scripts/bench.sh prints the ratio of the two;
 //   - the oversampler alone with the engine's settings, the floor under all of them.
 //
 // Counters: rtf (audio seconds per CPU second) and ns_per_sample (per base-rate sample).

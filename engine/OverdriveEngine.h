@@ -37,8 +37,11 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept;
 
-    /** How the circuit and its correction filter run at the oversampled rate. Both give the
-        same output bit for bit. */
+    /** How the circuit and its correction filter run at the oversampled rate. Both perform the
+        same steps; the interleaved path takes its logarithms from our own faithful two-lane
+        functions where the reference calls the C library's, so where those differ in the last
+        place the diode solve's result moves by a rounding (below 1e-15 V), and the output by at
+        most that, rarely. */
     enum class RenderPath
     {
         /** One sample after another, each lane's diode solve in plain doubles: the readable form. */

@@ -2,7 +2,10 @@
 // plug-in runs, must give exactly the output of the reference one, bit for bit, at every factor,
 // with one and two lanes, with the controls at rest and while they move (part values changing
 // every base-rate sample, ramps landing at any oversampled sample, correction redesigns and
-// crossfades), across chunk boundaries.
+// crossfades), across chunk boundaries. (The interleaved path's own logarithms differ from the C
+// library's in the last place for a few arguments in ten thousand; on this material that never
+// reaches the float output. A difference of a float rounding in a handful of samples would be
+// that; anything more is a fault in the order of the steps.)
 
 #include "CaseNames.h"
 #include "OverdriveEngine.h"

@@ -12,7 +12,7 @@
 //   expMinusOne: any argument. What the solve feeds it: v / nVt and -v / nVt with 0 <= v <= the
 //     bracket's top, so |x| stays below about 60. -1 below -700 (the exact value rounds to -1
 //     there), +inf above about 709.78, NaN for NaN.
-//   logarithm: any argument; the solve feeds the Wright-omega estimate y > 2^-127 (only its
+//   logarithm: any argument; the solve feeds the Wright-omega estimate y > 2^-130 (only its
 //     lanes with y > 0 are used). Subnormals are scaled first; 0 gives -inf, a negative number
 //     or NaN gives NaN, +inf gives +inf.
 //   logOnePlus: any argument; the solve feeds (A / Rtot + o.Is) / c.Is, which is at least

@@ -10,7 +10,7 @@
 // same operands in the same order (no fused multiply-add, no reassociation). Its e^x - 1 is the
 // same function, written for two lanes (LaneMath.h); its ln and ln (1 + x) are faithful ones of
 // our own for two lanes where the lane solver calls the C library's. So each lane gives bit for
-// bit what diode::LaneSolverWith<diode::OwnLogarithms> gives (the same b, the same v and the
+// bit what diode::LaneSolverWith<diode::PairSolveLogarithms> gives (the same b, the same v and the
 // same number of updates), and what diode::solveLane gives wherever the two libraries'
 // logarithms agree; elsewhere the iteration's stop rules hold just the same.
 //
@@ -90,9 +90,10 @@ namespace sse2
     }
 } // namespace sse2
 
-/** The two-lane solve's own logarithms, one lane at a time: a lane solver with these
-    (LaneSolverWith<OwnLogarithms>) gives bit for bit what PairSolve gives. */
-struct OwnLogarithms
+/** The logarithms PairSolve uses, one lane at a time (here our own two-lane ones): a lane
+    solver with these (LaneSolverWith<PairSolveLogarithms>) gives bit for bit what PairSolve
+    gives. */
+struct PairSolveLogarithms
 {
     static double log (double x) noexcept      { return sse2::lane0 (sse2::logarithm (_mm_set1_pd (x))); }
     static double log1p (double x) noexcept    { return sse2::lane0 (sse2::logOnePlus (_mm_set1_pd (x))); }
@@ -232,6 +233,9 @@ private:
 };
 
 #else
+
+/** The portable form's lane solvers take the C library's logarithms. */
+using PairSolveLogarithms = LibraryLogarithms;
 
 /** Portable form: two lane solvers stepped in turn (see diode::solveLanePair). */
 class PairSolve

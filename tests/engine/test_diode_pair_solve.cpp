@@ -1,9 +1,9 @@
 // The two-lane diode solve (diode::PairSolve) against the readable one-lane solve, on random waves
 // (including ones so large that the iteration falls back to bisection and runs into its update
 // limit) and on the waves the circuit really produces:
-//   - with the same logarithms (diode::OwnLogarithms, the two-lane solve's own), every lane must
-//     come out with the same reflected wave, the same junction voltage and the same number of
-//     updates, bit for bit;
+//   - with the same logarithms (diode::PairSolveLogarithms, the two-lane solve's own), every lane
+//     must come out with the same reflected wave, the same junction voltage and the same number
+//     of updates, bit for bit;
 //   - against the solve with the C library's logarithms (diode::solveLane), the reflected wave
 //     must agree within 1e-12 V, and wherever the library's solve ends with the diode equation's
 //     residual below 1 nV, so must the two-lane one.
@@ -113,7 +113,7 @@ namespace
                 }
             }
 
-            const auto single = diode::solveLane<diode::OwnLogarithms> (a[lane], forward, reverse, Rport);
+            const auto single = diode::solveLane<diode::PairSolveLogarithms> (a[lane], forward, reverse, Rport);
             const auto difference = laneDifference (pair, single);
             ++tally.lanes;
             tally.bisected += single.bisections > 0 ? 1 : 0;

@@ -65,6 +65,7 @@ namespace
         y0 = sse2::lane0 (y);
         y1 = sse2::lane1 (y);
 #else
+        (void) f;   // only expMinusOne exists without SSE2
         y0 = expMinusOne (x0);
         y1 = expMinusOne (x1);
 #endif

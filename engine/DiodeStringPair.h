@@ -71,6 +71,56 @@ inline void setPortResistance (DiodeString& s, double Rport) noexcept
     s.logTerm = std::log (s.Rtot * s.isOverNVt);
 }
 
+/** What the solve of two lanes at once (PairSolve) reads, lane by lane, for one combination of
+    the lanes' signs: each lane gets the conducting string c and the other string o that its own
+    wave selects, so that both lanes are served by one load per value instead of a selection.
+    Index of a combination: bit 0 set when lane 0's wave is positive, bit 1 for lane 1.
+    Four products that the solve forms first from two string values are stored ready-made
+    (the same numbers). */
+struct LanePairStrings
+{
+    Lanes2 cIs, cRtot, cInvNVt, cLogTerm, cNVt, cInvRtot, cInvIs, cIsOverNVt;
+    Lanes2 cIsRtot;      // c.Is c.Rtot
+    Lanes2 cStepLimit;   // 0.1 c.nVt, the largest step after which the curvature test may stop
+    Lanes2 cCurvature;   // 1.106 c.isOverNVt2
+    Lanes2 oCurvature;   // c.X o.isOverNVt2
+    Lanes2 oIs, oInvNVt, oIsOverNVt;
+};
+
+using LanePairTable = LanePairStrings[4];
+
+/** Fills the four sign combinations from the two strings (after their port resistance is set). */
+inline void fillLanePairTable (LanePairTable& table, const DiodeString& forward, const DiodeString& reverse) noexcept
+{
+    for (int signs = 0; signs < 4; ++signs)
+    {
+        auto& t = table[signs];
+
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const bool positive = ((signs >> lane) & 1) != 0;
+            const DiodeString& c = positive ? forward : reverse;
+            const DiodeString& o = positive ? reverse : forward;
+
+            t.cIs[lane] = c.Is;
+            t.cRtot[lane] = c.Rtot;
+            t.cInvNVt[lane] = c.invNVt;
+            t.cLogTerm[lane] = c.logTerm;
+            t.cNVt[lane] = c.nVt;
+            t.cInvRtot[lane] = c.invRtot;
+            t.cInvIs[lane] = c.invIs;
+            t.cIsOverNVt[lane] = c.isOverNVt;
+            t.cIsRtot[lane] = c.Is * c.Rtot;
+            t.cStepLimit[lane] = 0.1 * c.nVt;
+            t.cCurvature[lane] = 1.106 * c.isOverNVt2;
+            t.oCurvature[lane] = c.X * o.isOverNVt2;
+            t.oIs[lane] = o.Is;
+            t.oInvNVt[lane] = o.invNVt;
+            t.oIsOverNVt[lane] = o.isOverNVt;
+        }
+    }
+}
+
 namespace detail
 {
 
@@ -122,47 +172,88 @@ inline double expApprox (double t) noexcept
     return pow2 * (1.0 + r * (0.6931471805599453 + r * (0.2274112777602189 + 0.07944154167983575 * r)));
 }
 
-/** e^x - 1, accurate to within about 1 ulp (it agrees with the C library's expm1 to the last
-    bit for most arguments and never differs by more than 2 ulp). The iteration evaluates two of
-    these per round on its critical path; the library's version is general, branchy and about
-    twice as slow to deliver its result, which showed as the largest single cost of rendering.
+/** 2 to the power of a whole number l (-1022 <= l <= 1023), from the exponent field. */
+inline double twoToThe (double l) noexcept
+{
+    // l + 1023 lands in the low bits of 2^52 + l + 1023; shifting by 52 leaves exactly it in the
+    // exponent field.
+    return fromBits (bitsOf (l + (0x1p52 + 1023.0)) << 52);
+}
 
-    x = n ln2 + r with |r| <= ln2 / 2 (ln2 split in two so that n ln2 is subtracted exactly);
-    e^r - 1 from its Taylor series to r^13 (truncation below 1e-17 relative on that range),
-    evaluated in a shallow tree rather than one long Horner chain; then
-    e^x - 1 = (2^n - 1) + 2^n (e^r - 1), where 2^n - 1 is exact down to n = -53 and below that
-    rounds to the result's own last place.
-    Arguments are held to +-700, far beyond anything the solve produces (|x| stays below 60),
-    so that 2^n is always a normal number. */
+/** hi + lo = a + b exactly, where a's exponent is at least b's (or a is 0). */
+inline void quickTwoSum (double a, double b, double& hi, double& lo) noexcept
+{
+    hi = a + b;
+    lo = (a - hi) + b;
+}
+
+/** hi + lo = a + b exactly, for any a and b. */
+inline void twoSum (double a, double b, double& hi, double& lo) noexcept
+{
+    hi = a + b;
+    const double bPart = hi - a;
+    lo = (a - (hi - bPart)) + (b - bPart);
+}
+
+/** e^x - 1, faithful (within 1 ulp of the exact value; nearly always the nearer neighbour).
+    The iteration evaluates two of these per round on its critical path; the C library's version
+    is general, branchy and about twice as slow to deliver its result.
+
+    x = n ln2 + r with |r| <= ln2 / 2, where ln2 is split in two so that r and what its rounding
+    lost (c) are both known exactly. Then e^x - 1 = 2^n (1 - 2^-n + e^(r + c) - 1), and
+    e^(r + c) - 1 = r + r^2 / 2 + (r^3 / 3! + ... + r^14 / 14!) + c (1 + r) to well below the
+    last place. The large terms 1 - 2^-n, r and r^2 / 2 are summed without error (r^2 rounded
+    once, which costs at most a sixteenth of an ulp), everything small is added to their low
+    parts, and the sum is rounded once before the exact scaling by 2^n: 0.73 ulp at most over
+    the tests' arguments.
+    -1 below -700 (the exact value rounds to -1 there), +inf above about 709.78, NaN for NaN;
+    the solve's arguments stay within +-60. The two-lane diode::sse2::expMinusOne performs the
+    same operations and gives the same bits. */
 inline double expMinusOne (double x) noexcept
 {
     constexpr double invLn2 = 1.4426950408889634;
-    constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n * ln2Hi is exact
+    constexpr double ln2Hi = 0x1.62e42fee00000p-1;   // the low 21 bits are zero: n ln2Hi is exact
     constexpr double ln2Lo = 0x1.a39ef35793c76p-33;
-    constexpr double shifter = 0x1.8p52;            // adding it rounds to an integer in the low bits
+    constexpr double shifter = 0x1.8p52;            // adding it rounds to a whole number
 
-    x = std::min (std::max (x, -700.0), 700.0);   // in this order a NaN stays NaN
+    x = std::min (std::max (x, -700.0), 710.0);   // in this order a NaN stays NaN
 
-    const double shifted = x * invLn2 + shifter;
-    const double n = shifted - shifter;
-    const double r = (x - n * ln2Hi) - n * ln2Lo;
-
-    constexpr double c2 = 1.0 / 2.0, c3 = 1.0 / 6.0, c4 = 1.0 / 24.0, c5 = 1.0 / 120.0,
-                     c6 = 1.0 / 720.0, c7 = 1.0 / 5040.0, c8 = 1.0 / 40320.0, c9 = 1.0 / 362880.0,
-                     c10 = 1.0 / 3628800.0, c11 = 1.0 / 39916800.0, c12 = 1.0 / 479001600.0,
-                     c13 = 1.0 / 6227020800.0;
+    const double n = (x * invLn2 + shifter) - shifter;
+    const double rHi = x - n * ln2Hi;               // exact
+    const double nLo = n * ln2Lo;
+    const double r = rHi - nLo;
+    const double c = (rHi - r) - nLo;               // r + c is the reduced argument
 
     const double r2 = r * r;
+
+    // r^3 (1/3! + r/4! + ... + r^11/14!), in a shallow tree.
     const double r4 = r2 * r2;
     const double r8 = r4 * r4;
-    const double q0 = (c2 + c3 * r) + (c4 + c5 * r) * r2;
-    const double q1 = (c6 + c7 * r) + (c8 + c9 * r) * r2;
-    const double q2 = (c10 + c11 * r) + (c12 + c13 * r) * r2;
-    const double expm1R = r + r2 * ((q0 + q1 * r4) + q2 * r8);
+    const auto pair = [r] (double lo, double hi) { return lo + hi * r; };
+    const double q0 = pair (1.0 / 6.0, 1.0 / 24.0) + pair (1.0 / 120.0, 1.0 / 720.0) * r2;
+    const double q1 = pair (1.0 / 5040.0, 1.0 / 40320.0) + pair (1.0 / 362880.0, 1.0 / 3628800.0) * r2;
+    const double q2 = pair (1.0 / 39916800.0, 1.0 / 479001600.0) + pair (1.0 / 6227020800.0, 1.0 / 87178291200.0) * r2;
+    const double tail = (r2 * r) * ((q0 + q1 * r4) + q2 * r8);
 
-    const auto exponent = static_cast<std::int64_t> (bitsOf (shifted) - bitsOf (shifter));   // n
-    const double scale = fromBits (static_cast<std::uint64_t> (exponent + 1023) << 52);      // 2^n
-    return (scale - 1.0) + scale * expm1R;
+    // 1 - 2^-n as a pair (2^-n held to 2^-1000 for large n, far below the last place there).
+    double one, oneError;
+    twoSum (1.0, -twoToThe (std::max (-n, -1000.0)), one, oneError);
+
+    // (1 - 2^-n) + r + r^2 / 2: |1 - 2^-n| >= 1/2 > |r| unless n = 0, where it is 0.
+    double b, bError, s, sError;
+    quickTwoSum (one, r, b, bError);
+    quickTwoSum (b, r2 * 0.5, s, sError);
+
+    const double low = ((sError + bError) + oneError) + (c + c * r);
+    const double sum = s + (low + tail);
+
+    // 2^n; for n = 1024 (x above 1024.5 ln2) in two steps, of which the second may overflow.
+    double result = sum * twoToThe (std::min (n, 1023.0));
+
+    if (n > 1023.0)
+        result = result * 2.0;
+
+    return result;
 }
 
 /** First estimate of the Wright omega function w(x), the solution of w + ln w = x. */
@@ -180,12 +271,21 @@ inline double wrightOmegaStart (double x) noexcept
 } // namespace detail
 
 /** Result of one lane's solve: the reflected wave b, the junction voltage v of the conducting
-    string (0 .. A), and how many updates the iteration made. */
+    string (0 .. A), how many updates the iteration made, and how many of them were bisections
+    because the Newton step left the bracket. */
 struct LaneSolution
 {
     double b;
     double v;
     int updates;
+    int bisections;
+};
+
+/** The logarithms the readable solve uses: the C library's. */
+struct LibraryLogarithms
+{
+    static double log (double x) noexcept      { return std::log (x); }
+    static double log1p (double x) noexcept    { return std::log1p (x); }
 };
 
 /** The solve of one lane, split into its steps so that two independent lanes can be advanced
@@ -198,12 +298,15 @@ struct LaneSolution
     Wright omega w; its cheap estimate starts a Newton iteration that keeps a bracket and falls
     back to bisection when a step leaves it. The iteration stops when |f| Rtot < 1e-9 (1 nV), when
     the second-order error of the step just taken is predicted below that, or after 6 updates,
-    keeping the last v. */
-class LaneSolver
+    keeping the last v.
+
+    Logarithms supplies ln (log) and ln (1 + x) (log1p): LaneSolver takes the C library's. */
+template <typename Logarithms>
+class LaneSolverWith
 {
 public:
     /** The closed-form estimate and the bracket. done() is true at once for a = 0. */
-    LaneSolver (double incidentWave, const DiodeString& forward, const DiodeString& reverse) noexcept
+    LaneSolverWith (double incidentWave, const DiodeString& forward, const DiodeString& reverse) noexcept
         : a (incidentWave),
           c (incidentWave > 0.0 ? forward : reverse),
           o (incidentWave > 0.0 ? reverse : forward),
@@ -220,12 +323,12 @@ public:
         y = y - (y - detail::expApprox (x - y)) / (y + 1.0);
 
         if (y > 0.0)
-            y = y - (y + std::log (y) - x) * y / (y + 1.0);
+            y = y - (y + Logarithms::log (y) - x) * y / (y + 1.0);
 
         const double vEst = shifted - c.nVt * y;
 
         // The conducting string alone at the full source current bounds v from above.
-        hi = std::min (A, c.nVt * std::log1p ((A * c.invRtot + o.Is) * c.invIs));
+        hi = std::min (A, c.nVt * Logarithms::log1p ((A * c.invRtot + o.Is) * c.invIs));
         v = vEst < 0.0 ? 0.0 : std::min (hi, vEst);
     }
 
@@ -268,6 +371,7 @@ public:
         {
             v = (lo + hi) * 0.5;
             ++k;
+            ++bisections;
         }
     }
 
@@ -275,11 +379,11 @@ public:
     LaneSolution result (double Rport) const noexcept
     {
         if (a == 0.0)
-            return { 0.0, 0.0, 0 };
+            return { 0.0, 0.0, 0, 0 };
 
         const double sigma = a > 0.0 ? 1.0 : -1.0;
         const double i = sigma * (A - v) * c.invRtot;
-        return { a - 2.0 * Rport * i, v, k };
+        return { a - 2.0 * Rport * i, v, k, bisections };
     }
 
 private:
@@ -289,14 +393,18 @@ private:
     double A;
     double lo = 0.0, hi = 0.0, v = 0.0;
     int k = 0;
+    int bisections = 0;
     bool finished;
 };
 
+using LaneSolver = LaneSolverWith<LibraryLogarithms>;
+
 /** Solves one lane: the diode pair behind a port of resistance Rport, driven by the incident
     wave a. In plain doubles. */
-inline LaneSolution solveLane (double a, const DiodeString& forward, const DiodeString& reverse, double Rport) noexcept
+template <typename Logarithms = LibraryLogarithms>
+LaneSolution solveLane (double a, const DiodeString& forward, const DiodeString& reverse, double Rport) noexcept
 {
-    LaneSolver lane (a, forward, reverse);
+    LaneSolverWith<Logarithms> lane (a, forward, reverse);
 
     while (! lane.done())
         lane.step();
@@ -335,8 +443,9 @@ inline void solveLanePair (double a0, double a1, const DiodeString& forward, con
 /** Two diode strings in anti-parallel as the nonlinear root of a wave-digital tree.
 
     Next is the type of the node it sits on (its child), T the sample type; each lane of T is
-    solved on its own (two lanes side by side with diode::solveLanePair). The per-string values that depend on the port
-    resistance are recomputed whenever an impedance change below reaches the root.
+    solved on its own (two lanes side by side with diode::solveLanePair). The per-string values
+    that depend on the port resistance, and the two-lane table that diode::PairSolve reads, are
+    recomputed whenever an impedance change below reaches the root.
 */
 template <typename Next, typename T>
 class DiodeStringPair final : public wdf::Root<T>
@@ -389,7 +498,14 @@ public:
     void process() noexcept
     {
         incident (child.reflected());
-        child.incident (reflected());
+        scatter (reflected());
+    }
+
+    /** Stores a reflected wave solved elsewhere (see PairSolve) and passes it down. */
+    void scatter (const T& reflectedWave) noexcept
+    {
+        this->b = reflectedWave;
+        child.incident (reflectedWave);
     }
 
     /** Solves one lane with this pair's present strings (for inspection; changes nothing). */
@@ -398,6 +514,7 @@ public:
     const DiodeString& forwardString() const noexcept { return forward; }
     const DiodeString& reverseString() const noexcept { return reverse; }
     double portResistance() const noexcept            { return Rport; }
+    const diode::LanePairTable& lanePairTable() const noexcept { return bySigns; }
 
 private:
     void calcImpedance() noexcept override
@@ -405,12 +522,14 @@ private:
         Rport = LaneAccess<T>::get (child.portResistance(), 0);   // the same in every lane
         diode::setPortResistance (forward, Rport);
         diode::setPortResistance (reverse, Rport);
+        diode::fillLanePairTable (bySigns, forward, reverse);
     }
 
     Next& child;
     DiodeString forward;
     DiodeString reverse;
     double Rport = 0.0;
+    diode::LanePairTable bySigns {};   // both strings arranged for the two-lane solve
 };
 
 } // namespace KorvaneOD

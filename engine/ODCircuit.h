@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CircuitParts.h"
+#include "DiodePairSolve.h"
 #include "DiodeStringPair.h"
+#include "ForceInline.h"
 #include "Lanes2.h"
 #include "wdf/WaveDigital.h"
 
@@ -90,24 +92,57 @@ public:
     }
 
     /** One oversampled sample: input voltage in, voltage across the Volume pot out. */
-    T processSample (T x) noexcept
+    KORVANE_FORCE_INLINE T processSample (T x) noexcept
     {
-        // Gain network: the current drawn from the input voltage.
+        clipper.incident (feedbackWave (gainCurrent (x)));
+        return toneOutput (stageOutput (x, clipper.reflected()));
+    }
+
+    //==============================================================================
+    // The steps of processSample, for a caller that runs the three networks of neighbouring
+    // samples interleaved (the engine's render loop). Only the feedback network carries a sample's
+    // result into the next one; the gain network needs nothing but the input, and the tone
+    // network nothing but the stage output.
+
+    /** Gain network: the current drawn from the input voltage x. */
+    KORVANE_FORCE_INLINE T gainCurrent (T x) noexcept
+    {
         gainSource.setVoltage (x);
         gainSource.process();
-        const T iB = (gainTop.incidentWave() - gainTop.reflectedWave()) * gainTop.portConductance() * 0.5;
+        return (gainTop.incidentWave() - gainTop.reflectedWave()) * gainTop.portConductance() * 0.5;
+    }
 
-        // Feedback path: that current through Rgain || Cf, clipped by the diode pair.
+    /** Feedback network, up: that current through Rgain || Cf; returns the wave the diode pair
+        receives (which the caller hands to the pair, or to diode::PairSolve). */
+    KORVANE_FORCE_INLINE T feedbackWave (T iB) noexcept
+    {
         Rgain.setCurrent (iB);
-        clipper.process();
-        const T vC = (feedback.incidentWave() + feedback.reflectedWave()) * 0.5;
-        const T s1 = x + vC;
+        return feedback.reflected();
+    }
 
-        // Tone and Volume network.
+    /** Feedback network, down: scatters the pair's reflected wave b and returns the stage
+        output, x plus the voltage across the feedback path. */
+    KORVANE_FORCE_INLINE T stageOutput (T x, T b) noexcept
+    {
+        clipper.scatter (b);
+        return x + (feedback.incidentWave() + feedback.reflectedWave()) * 0.5;
+    }
+
+    /** Tone and Volume network, driven by the stage output s1: the voltage across the Volume pot. */
+    KORVANE_FORCE_INLINE T toneOutput (T s1) noexcept
+    {
         toneSource.setVoltage (s1);
         toneSource.process();
         const T vShunt = (Rshunt.incidentWave() + Rshunt.reflectedWave()) * 0.5;
         return vShunt * Parts::kVolumePot / (lastToneShunt + Parts::kVolumePot);
+    }
+
+    /** Starts the diode pair's solve of both lanes for the wave the feedback network sent up
+        (feedbackWave). The pair's values must stay as they are until the solve is finished. */
+    KORVANE_FORCE_INLINE diode::PairSolve startPairSolve (const Lanes2& wave) noexcept
+    {
+        clipper.incident (wave);
+        return { clipper.lanePairTable(), clipper.forwardString(), clipper.reverseString(), clipper.portResistance(), wave };
     }
 
     //==============================================================================

@@ -201,28 +201,10 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
         const int numUp = n * factor;
 
         // 4. The circuit and its correction filter at the oversampled rate.
-        for (int j = 0; j < numUp; ++j)
-        {
-            stepCircuitControls (j, factor);
-            stepCorrectionCrossfade();
-
-            if (j % factor == 0)
-                checkCorrectionRedesign (factor);
-
-            const Lanes2 in ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
-            const Lanes2 out = circuit.processSample (in);
-
-            if (up1 != nullptr)
-            {
-                const Lanes2 y = processCorrection (correctionActive, correctionState, out);
-                up0[j] = (float) y[0];
-                up1[j] = (float) y[1];
-            }
-            else
-            {
-                up0[j] = (float) processCorrectionLane0 (correctionActive, correctionState, out[0]);
-            }
-        }
+        if (renderPath == RenderPath::reference)
+            renderCircuitReference (up0, up1, numUp, factor);
+        else
+            renderCircuitInterleaved (up0, up1, numUp, factor);
 
         // 5. Downsampling, with the oversampler's own fractional-delay compensation.
         os->processSamplesDown (chunk);
@@ -249,6 +231,119 @@ void OverdriveEngine::process (juce::AudioBuffer<float>& buffer, int numChannels
     if (lanes < outChannels && ! buffer.hasBeenCleared())
         for (int c = lanes; c < outChannels; ++c)
             buffer.copyFrom (c, 0, buffer, 0, 0, numSamples);
+}
+
+/** The correction filter on a circuit output, written over oversampled sample j: both lanes, or
+    lane 0 alone when there is one channel. */
+KORVANE_FORCE_INLINE void OverdriveEngine::writeCorrected (float* up0, float* up1, int j, const Lanes2& circuitOut) noexcept
+{
+    if (up1 != nullptr)
+    {
+        const Lanes2 y = processCorrection (correctionActive, correctionState, circuitOut);
+        up0[j] = (float) y[0];
+        up1[j] = (float) y[1];
+    }
+    else
+    {
+        up0[j] = (float) processCorrectionLane0 (correctionActive, correctionState, circuitOut[0]);
+    }
+}
+
+void OverdriveEngine::renderCircuitReference (float* up0, float* up1, int numUp, int factor) noexcept
+{
+    for (int j = 0; j < numUp; ++j)
+    {
+        stepCircuitControls (j, factor);
+        stepCorrectionCrossfade();
+
+        if (j % factor == 0)
+            checkCorrectionRedesign (factor);
+
+        const Lanes2 in ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
+        writeCorrected (up0, up1, j, circuit.processSample (in));
+    }
+}
+
+/*  The same steps as renderCircuitReference, in another order. Per oversampled sample j the
+    reference runs: the control step S(j), the correction crossfade step and redesign check X(j),
+    the gain network G(j), the feedback network with the diode solve D(j), the tone network T(j)
+    and the correction filter C(j). Only D carries one sample into the next (through Cf), and the
+    solve is a long chain of dependent operations, so here, while D(j) is in flight, the loop runs
+    T(j - 1), C(j - 1), X(j), S(j + 1) and G(j + 1), which do not depend on it:
+
+        D(j) starts | T(j-1) C(j-1) | X(j) | S(j+1) G(j+1) | D(j) ends
+
+    That order keeps every dependency of the reference: C(j - 1) still comes between X(j - 1) and
+    X(j), the redesign check X(j) still sees the controls as S(j) left them, and G(j + 1) and the
+    next solve see the part values of sample j + 1. The one thing that could break is a change of
+    part values by S(j + 1): the solve in flight reads the diode pair's values, and T(j - 1) must
+    run with the tone values of its own sample. So when S(j + 1) is going to apply new part values
+    (at most once per base-rate sample while a control moves, and once when it lands), the loop
+    finishes D(j), T(j) and C(j) first and only then takes S(j + 1) and G(j + 1). */
+void OverdriveEngine::renderCircuitInterleaved (float* up0, float* up1, int numUp, int factor) noexcept
+{
+    const auto input = [up0, up1] (int j) { return Lanes2 ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0); };
+
+    stepCircuitControls (0, factor);
+    Lanes2 x = input (0);
+    Lanes2 iB = circuit.gainCurrent (x);
+    Lanes2 previousStage;          // stage output of sample j - 1 while its tone network is due
+    bool previousDue = false;
+
+    for (int j = 0; j < numUp; ++j)
+    {
+        auto solve = circuit.startPairSolve (circuit.feedbackWave (iB));
+
+        if (previousDue)
+            writeCorrected (up0, up1, j - 1, circuit.toneOutput (previousStage));
+
+        stepCorrectionCrossfade();
+
+        if (j % factor == 0)
+            checkCorrectionRedesign (factor);
+
+        const bool last = j + 1 == numUp;
+        const bool ahead = ! last && ! circuitSettingsChangeAt (j + 1, factor);
+        Lanes2 xNext, iBNext;
+
+        if (ahead)
+        {
+            stepCircuitControls (j + 1, factor);
+            xNext = input (j + 1);
+            iBNext = circuit.gainCurrent (xNext);
+        }
+
+        solve.finish();
+        const Lanes2 stage = circuit.stageOutput (x, solve.reflected());
+
+        if (ahead)
+        {
+            previousStage = stage;
+            previousDue = true;
+            x = xNext;
+            iB = iBNext;
+            continue;
+        }
+
+        writeCorrected (up0, up1, j, circuit.toneOutput (stage));
+        previousDue = false;
+
+        if (! last)
+        {
+            stepCircuitControls (j + 1, factor);
+            x = input (j + 1);
+            iB = circuit.gainCurrent (x);
+        }
+    }
+
+    if (previousDue)
+        writeCorrected (up0, up1, numUp - 1, circuit.toneOutput (previousStage));
+}
+
+/** Whether stepCircuitControls (j, factor), called next, will apply part values. */
+bool OverdriveEngine::circuitSettingsChangeAt (int j, int factor) const noexcept
+{
+    return circuitControls.isMoving() ? j % factor == 0 : ! settled;
 }
 
 void OverdriveEngine::stepCircuitControls (int j, int factor) noexcept

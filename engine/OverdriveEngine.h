@@ -37,6 +37,26 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int channelsToProcess, int numSamples) noexcept;
 
+    /** How the circuit and its correction filter run at the oversampled rate. Both perform the
+        same steps; the interleaved path takes its logarithms from our own faithful two-lane
+        functions where the reference calls the C library's, so where those differ in the last
+        place the diode solve's result moves by a rounding (below 1e-15 V), and the output by at
+        most that, rarely. */
+    enum class RenderPath
+    {
+        /** One sample after another, each lane's diode solve in plain doubles: the readable form. */
+        reference,
+        /** Both lanes' diode solve in one pair of SIMD registers, with the gain network of the
+            next sample and the tone network and correction filter of the previous one run while
+            the solve is in flight. */
+        interleaved
+    };
+
+    /** Chooses the render path (interleaved after construction); for the tests and benchmarks
+        that compare the two. */
+    void setRenderPath (RenderPath path) noexcept               { renderPath = path; }
+    RenderPath getRenderPath() const noexcept                   { return renderPath; }
+
     void applyCircuitSettings (double gain, double fat, double hot, double tone) noexcept;
     void applyCircuitSettings (const CircuitPositions& p) noexcept { applyCircuitSettings (p.gain, p.fat, p.hot, p.tone); }
     void resetCorrection() noexcept;
@@ -71,6 +91,10 @@ private:
 
     juce::dsp::Oversampling<float>* oversamplerFor (int lanes, int index) const noexcept;
 
+    void renderCircuitReference (float* up0, float* up1, int numUp, int factor) noexcept;
+    void renderCircuitInterleaved (float* up0, float* up1, int numUp, int factor) noexcept;
+    void writeCorrected (float* up0, float* up1, int j, const Lanes2& circuitOut) noexcept;
+    bool circuitSettingsChangeAt (int j, int factor) const noexcept;
     void stepCircuitControls (int j, int factor) noexcept;
     void stepCorrectionCrossfade() noexcept;
     void checkCorrectionRedesign (int factor) noexcept;
@@ -104,6 +128,7 @@ private:
     LinearRamp<double> fadeIn;
 
     long redesignCount = 0;
+    RenderPath renderPath = RenderPath::interleaved;
 };
 
 } // namespace KorvaneOD

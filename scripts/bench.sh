@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in their own Release build (build-bench), runs them and prints
-# the results as a table, then the memory of one prepared processor instance.
+# the results as a table (for the engine: its reference and interleaved render paths side by
+# side, with the speed-up), then the memory of one prepared processor instance.
 #
 #   bash scripts/bench.sh                 everything, 5 repetitions, medians
 #   bash scripts/bench.sh engine          only the engine benchmarks (also: processor, circuit, skin, window)
@@ -31,10 +32,13 @@ cmake --build "$build" --parallel "$jobs" \
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average now: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Repetitions run in random order, so that the cases compared in one table (the engine's two
+# render paths above all) see the same conditions on a shared machine.
 run() {
     local name="$1"
     "$build/bench/korvane_bench_$name" \
         --benchmark_repetitions="$reps" \
+        --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true \
         --benchmark_min_time="$minTime" \
         --benchmark_out="$build/bench-$name.json" \
@@ -54,15 +58,31 @@ for path in sys.argv[1:]:
         or [b for b in data["benchmarks"] if b.get("run_type") == "iteration"]
     floors = {(b["rate"], b["factor"], b["channels"]): b["ns_per_sample"] for b in rows if b["sweep"] < 0}
     runs = sorted((b for b in rows if b["sweep"] >= 0), key=lambda b: (b["rate"], b["factor"], b["channels"], b["sweep"]))
+    case = lambda b: (b["rate"], b["factor"], b["channels"], b["sweep"])
+    settings = lambda b: (f"| {b['rate']:.0f} | {b['factor']:.0f}x | {'stereo' if b['channels'] == 2 else 'mono'} "
+                          f"| {'sweep' if b['sweep'] > 0 else 'rest'} ")
 
     print()
     print(f"{path.rsplit('/', 1)[-1]}: median of {runs[0].get('repetitions', 1) if runs else 0} repetitions")
+
+    if any("path" in b for b in runs):
+        # The engine on both render paths: the reference (path 0) and the interleaved one the
+        # plug-in runs (path 1), from the same run.
+        reference = {case(b): b for b in runs if b["path"] == 0}
+        print("| rate (Hz) | factor | channels | controls | reference (ns) | interleaved (ns) | speed-up | real-time factor | oversampler alone (ns) | x oversampler |")
+        print("|---:|---:|---|---|---:|---:|---:|---:|---:|---:|")
+        for b in (b for b in runs if b["path"] == 1):
+            ref = reference[case(b)]["ns_per_sample"]
+            floor = floors.get((b["rate"], b["factor"], b["channels"]), float("nan"))
+            print(f"{settings(b)}| {ref:.0f} | {b['ns_per_sample']:.0f} | {ref / b['ns_per_sample']:.2f}x "
+                  f"| {b['rtf']:.1f} | {floor:.0f} | {b['ns_per_sample'] / floor:.1f} |")
+        continue
+
     print("| rate (Hz) | factor | channels | controls | ns per base sample | real-time factor | oversampler alone (ns) | x oversampler |")
     print("|---:|---:|---|---|---:|---:|---:|---:|")
     for b in runs:
         floor = floors.get((b["rate"], b["factor"], b["channels"]), float("nan"))
-        print(f"| {b['rate']:.0f} | {b['factor']:.0f}x | {'stereo' if b['channels'] == 2 else 'mono'} "
-              f"| {'sweep' if b['sweep'] > 0 else 'rest'} | {b['ns_per_sample']:.0f} | {b['rtf']:.1f} "
+        print(f"{settings(b)}| {b['ns_per_sample']:.0f} | {b['rtf']:.1f} "
               f"| {floor:.0f} | {b['ns_per_sample'] / floor:.1f} |")
 PY
 }

@@ -1,13 +1,19 @@
-# Shared by the jalv test scripts (sourced, not run): the plug-in's URI from its bundle, this
+# Shared by the jalv test scripts (sourced, not run): the bundle and the plug-in's URI in it, this
 # build's bundle alone on the LV2 path, a private JACK server on the dummy driver, and stopping
 # a process politely. The sourcing script defines `work` (its scratch folder) and `show_logs`.
 
-# The plug-in's URI as the bundle's manifest states it: the subject that is "a lv2:Plugin".
-lv2_plugin_uri() {
-    awk '
+# Checks the bundle folder $1 and sets `bundle` to its absolute path and `URI` to the plug-in's URI
+# as its manifest states it (the subject that is "a lv2:Plugin"); exits failing when either is
+# missing.
+read_lv2_bundle() {
+    [ -f "$1/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $1 (build KorvaneOD_LV2 first)"; exit 1; }
+    bundle="$(cd "$1" && pwd)"
+    URI="$(awk '
         match($0, /^<[^>]+>/) { subject = substr($0, 2, RLENGTH - 2) }
         /(^|[[:space:]])a[[:space:]]+lv2:Plugin([[:space:]]|;|$)/ { print subject; exit }
-    ' "$1/manifest.ttl"
+    ' "$bundle/manifest.ttl")"
+    [ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
+    readonly URI
 }
 
 # Only the given bundle on the LV2 path, never an installed copy.

@@ -26,12 +26,7 @@ for tool in jackd jalv jack_wait jack_lsp jack_connect; do
     command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install jackd2 jalv)"
 done
 
-[ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
-bundle="$(cd "$bundle" && pwd)"
-
-URI="$(lv2_plugin_uri "$bundle")"
-readonly URI
-[ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
+read_lv2_bundle "$bundle"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-smoke.XXXXXX")"
 # The client's name must differ from the server's: jackd 1.9.21 never runs a client named like

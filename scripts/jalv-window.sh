@@ -37,14 +37,9 @@ shot="$3"
 
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
 
-[ -f "$bundle/manifest.ttl" ] || { echo "FAILED: no LV2 bundle at $bundle (build KorvaneOD_LV2 first)"; exit 1; }
+read_lv2_bundle "$bundle"
 [ -d "$resources" ] || { echo "FAILED: no resources bundle at $resources (build korvane_resources first)"; exit 1; }
-bundle="$(cd "$bundle" && pwd)"
 resources="$(cd "$resources" && pwd)"
-
-URI="$(lv2_plugin_uri "$bundle")"
-readonly URI
-[ -n "$URI" ] || { echo "FAILED: $bundle/manifest.ttl names no lv2:Plugin"; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-window.XXXXXX")"
 client="korvane-od-$$"

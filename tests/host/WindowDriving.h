@@ -12,7 +12,8 @@
 namespace KorvaneOD::hosttest
 {
 
-/** Empty when windows can be driven here (an X display and xdotool), else why not. */
+/** Empty when windows can be driven here (a private X display, said by KORVANE_PRIVATE_DISPLAY=1,
+    and xdotool), else why not. */
 juce::String whyWindowsCannotBeDriven();
 
 /** Runs xdotool with the given arguments; the X server delivers its events to whatever window is

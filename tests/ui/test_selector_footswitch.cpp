@@ -72,7 +72,10 @@ TEST_F (Selector, ClickOnASegmentSetsItAsAGestureHeldForAQuarterSecond)
     EXPECT_EQ (log.pattern(), "BV");
     EXPECT_EQ (selector.getGesture().holdInterval(), 250);
 
-    dispatchPendingMessages();
+    // Still open until the hold runs out. Checked before any message is dispatched: JUCE's timer
+    // thread may count time from before the hold started (a lost callback message makes it wait
+    // up to 300 ms), so on a loaded machine the first timer message can already end it.
+    EXPECT_TRUE (selector.getGesture().isHolding());
     EXPECT_TRUE (log.isOpen());
     EXPECT_TRUE (pumpUntil ([&] { return ! log.isOpen(); }));
     EXPECT_EQ (log.pattern(), "BVE");

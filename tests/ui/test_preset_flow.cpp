@@ -75,10 +75,7 @@ class SaveStartingText : public ::testing::TestWithParam<StartingCase> {};
 TEST_P (SaveStartingText, OffersTheLoadedUserPresetOrAFreeName)
 {
     const auto& c = GetParam();
-    juce::StringArray users;
-
-    for (auto* name : c.users)
-        users.add (name);
+    const juce::StringArray users (c.users.data(), (int) c.users.size());
 
     EXPECT_EQ (saveStartingText (c.loaded, kFactory, users), juce::String (c.expected));
 }
@@ -113,10 +110,7 @@ class SaveStepForName : public ::testing::TestWithParam<SaveCase> {};
 TEST_P (SaveStepForName, DecidesWhatASaveDoes)
 {
     const auto& c = GetParam();
-    juce::StringArray users;
-
-    for (auto* name : c.users)
-        users.add (name);
+    const juce::StringArray users (c.users.data(), (int) c.users.size());
 
     EXPECT_EQ (saveStepFor (c.name, kFactory, users, c.loadedUser), c.expected);
 }

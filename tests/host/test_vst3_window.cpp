@@ -3,6 +3,7 @@
 // shows the pedal drawn from the resources bundle found where an installed plug-in looks for it.
 
 #include "HostTestSupport.h"
+#include "Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@ namespace
 {
 
 using namespace KorvaneOD::hosttest;
-
-/** Writes a picture to build/screenshots. */
-void writePicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (KORVANE_BINARY_DIR).getChildFile ("screenshots");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 TEST (Vst3Window, HostShowsThePedalWindow)
 {
@@ -67,7 +56,7 @@ TEST (Vst3Window, HostShowsThePedalWindow)
     EXPECT_EQ (editor->getHeight(), 760);
 
     const auto picture = grabScreen (editor->getScreenBounds());
-    writePicture (picture, "vst3-window.png");
+    KorvaneOD::test::writeScreenshot (picture, "vst3-window.png");
 
     // The pedal's navy enclosure fills the middle of the panel.
     int navy = 0;

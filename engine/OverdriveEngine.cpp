@@ -1,5 +1,6 @@
 #include "OverdriveEngine.h"
 
+#include "ForceInline.h"
 #include "Tapers.h"
 
 #include <cmath>
@@ -26,6 +27,13 @@ namespace
     {
         const double s = (double) sample;
         return std::isfinite (s) ? juce::jlimit (-1000.0, 1000.0, s) : 0.0;
+    }
+
+    /** Oversampled sample j of both channels as the circuit's two lanes (lane 1 is 0 for one
+        channel). */
+    KORVANE_FORCE_INLINE Lanes2 circuitInput (const float* up0, const float* up1, int j) noexcept
+    {
+        return Lanes2 ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
     }
 }
 
@@ -259,8 +267,7 @@ void OverdriveEngine::renderCircuitReference (float* up0, float* up1, int numUp,
         if (j % factor == 0)
             checkCorrectionRedesign (factor);
 
-        const Lanes2 in ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0);
-        writeCorrected (up0, up1, j, circuit.processSample (in));
+        writeCorrected (up0, up1, j, circuit.processSample (circuitInput (up0, up1, j)));
     }
 }
 
@@ -282,7 +289,7 @@ void OverdriveEngine::renderCircuitReference (float* up0, float* up1, int numUp,
     finishes D(j), T(j) and C(j) first and only then takes S(j + 1) and G(j + 1). */
 void OverdriveEngine::renderCircuitInterleaved (float* up0, float* up1, int numUp, int factor) noexcept
 {
-    const auto input = [up0, up1] (int j) { return Lanes2 ((double) up0[j], up1 != nullptr ? (double) up1[j] : 0.0); };
+    const auto input = [up0, up1] (int j) { return circuitInput (up0, up1, j); };
 
     stepCircuitControls (0, factor);
     Lanes2 x = input (0);

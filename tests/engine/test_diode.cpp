@@ -1,5 +1,6 @@
 #include "DiodeStringPair.h"
 #include "Lanes2.h"
+#include "PreparedDiodeStrings.h"
 #include "wdf/WaveDigital.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,7 @@ using diode::DiodeString;
 
 namespace
 {
-    /** Both strings prepared for one port resistance, as the pair holds them. */
-    struct StringPair
-    {
-        DiodeString forward = diode::makeString (diode::kForward, diode::kThermalVoltage);
-        DiodeString reverse = diode::makeString (diode::kReverse, diode::kThermalVoltage);
-
-        explicit StringPair (double rport) : Rport (rport)
-        {
-            diode::linkStrings (forward, reverse);
-            diode::setPortResistance (forward, Rport);
-            diode::setPortResistance (reverse, Rport);
-        }
-
-        diode::LaneSolution solve (double a) const { return diode::solveLane (a, forward, reverse, Rport); }
-
-        double Rport;
-    };
+    using StringPair = test::PreparedDiodeStrings;
 
     // Port resistances the feedback network presents: from a very low one up to Rgain's
     // largest value at high rates, and Cf alone at low rates.

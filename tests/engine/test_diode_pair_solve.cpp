@@ -12,6 +12,7 @@
 #include "DiodePairSolve.h"
 #include "ODCircuit.h"
 #include "OverdriveEngine.h"
+#include "PreparedDiodeStrings.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -29,23 +30,6 @@ using diode::LaneSolution;
 
 namespace
 {
-    /** Both strings and the two-lane table for one port resistance, as the pair holds them. */
-    struct Strings
-    {
-        DiodeString forward = diode::makeString (diode::kForward, diode::kThermalVoltage);
-        DiodeString reverse = diode::makeString (diode::kReverse, diode::kThermalVoltage);
-        diode::LanePairTable table {};
-        double Rport;
-
-        explicit Strings (double rport) : Rport (rport)
-        {
-            diode::linkStrings (forward, reverse);
-            diode::setPortResistance (forward, Rport);
-            diode::setPortResistance (reverse, Rport);
-            diode::fillLanePairTable (table, forward, reverse);
-        }
-    };
-
     bool sameBits (double x, double y)
     {
         return std::memcmp (&x, &y, sizeof x) == 0;
@@ -160,7 +144,7 @@ TEST_P (PairSolveRandom, EveryLaneMatchesTheOneLaneSolve)
 
     for (int set = 0; set < 40; ++set)
     {
-        const Strings s (std::pow (10.0, c.logRportLo + (c.logRportHi - c.logRportLo) * unit (random)));
+        const test::PreparedDiodeStrings s (std::pow (10.0, c.logRportLo + (c.logRportHi - c.logRportLo) * unit (random)));
 
         for (int i = 0; i < 5000; ++i)
             compare (s.table, s.forward, s.reverse, s.Rport, Lanes2 (wave(), wave()), tally);

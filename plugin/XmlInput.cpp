@@ -1,10 +1,15 @@
 #include "XmlInput.h"
 
+#include <expat.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace KorvaneOD
 {
@@ -12,314 +17,343 @@ namespace KorvaneOD
 namespace
 {
 
-bool isContinuation (unsigned char byte) noexcept   { return (byte & 0xc0) == 0x80; }
+constexpr char32_t kReplacement = 0xfffd;
 
-/** Appends the text up to the first zero byte, with each malformed sequence replaced. */
-void appendWellFormedUtf8 (std::string& out, const unsigned char* bytes, size_t size)
+/** The characters an XML 1.0 document may hold. */
+constexpr bool isXmlChar (std::uint32_t c) noexcept
 {
-    static const char replacement[] = "\xef\xbf\xbd";
+    return c == 0x9 || c == 0xa || c == 0xd
+        || (c >= 0x20 && c <= 0xd7ff)
+        || (c >= 0xe000 && c <= 0xfffd)
+        || (c >= 0x10000 && c <= 0x10ffff);
+}
 
+void appendUtf8 (std::string& out, std::uint32_t c)
+{
+    if (! isXmlChar (c))
+        c = kReplacement;
+
+    if (c < 0x80)
+    {
+        out += (char) c;
+    }
+    else if (c < 0x800)
+    {
+        out += (char) (0xc0 | (c >> 6));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += (char) (0xe0 | (c >> 12));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += (char) (0xf0 | (c >> 18));
+        out += (char) (0x80 | ((c >> 12) & 0x3f));
+        out += (char) (0x80 | ((c >> 6) & 0x3f));
+        out += (char) (0x80 | (c & 0x3f));
+    }
+}
+
+/** Decodes UTF-8 up to the first zero byte. A sequence is taken only in its shortest form and
+    for a Unicode scalar value (the second byte's range depends on the first, as in the Unicode
+    standard's table of well-formed sequences); anything else yields U+FFFD for its first byte. */
+void appendStrictUtf8 (std::string& out, const unsigned char* bytes, size_t size)
+{
     size_t i = 0;
 
     while (i < size && bytes[i] != 0)
     {
         const auto lead = bytes[i];
-        size_t length = 0;
 
-        if (lead < 0x80)                       length = 1;
-        else if (lead >= 0xc2 && lead <= 0xdf) length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef) length = 3;
-        else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
-
-        bool wellFormed = length > 0 && i + length <= size;
-
-        for (size_t k = 1; wellFormed && k < length; ++k)
-            wellFormed = isContinuation (bytes[i + k]);
-
-        if (wellFormed)
+        if (lead < 0x80)
         {
-            out.append (reinterpret_cast<const char*> (bytes + i), length);
-            i += length;
-        }
-        else
-        {
-            out.append (replacement, 3);
+            appendUtf8 (out, lead);
             ++i;
+            continue;
         }
+
+        size_t length = 0;
+        unsigned char secondMin = 0x80, secondMax = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       length = 2;
+        else if (lead == 0xe0)                  { length = 3; secondMin = 0xa0; }
+        else if (lead == 0xed)                  { length = 3; secondMax = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  length = 3;
+        else if (lead == 0xf0)                  { length = 4; secondMin = 0x90; }
+        else if (lead == 0xf4)                  { length = 4; secondMax = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  length = 4;
+
+        bool wellFormed = length > 0 && i + length <= size
+                       && bytes[i + 1] >= secondMin && bytes[i + 1] <= secondMax;
+
+        for (size_t k = 2; wellFormed && k < length; ++k)
+            wellFormed = (bytes[i + k] & 0xc0) == 0x80;
+
+        if (! wellFormed)
+        {
+            appendUtf8 (out, kReplacement);
+            ++i;
+            continue;
+        }
+
+        std::uint32_t c = lead & (0xff >> (length + 1));
+
+        for (size_t k = 1; k < length; ++k)
+            c = (c << 6) | (bytes[i + k] & 0x3f);
+
+        appendUtf8 (out, c);
+        i += length;
     }
 }
 
-//==============================================================================
-/** Follows a document the way the framework's parser will read it, counting how deep elements
-    nest, without building anything and without recursion.
+/** Decodes UTF-16 of the given byte order (after its byte-order mark) up to the first zero
+    character; a surrogate without its partner yields U+FFFD, as does an odd last byte. */
+void appendStrictUtf16 (std::string& out, const unsigned char* bytes, size_t size, bool bigEndian)
+{
+    const auto unitAt = [&] (size_t i) -> std::uint32_t
+    {
+        return bigEndian ? (std::uint32_t) ((bytes[i] << 8) | bytes[i + 1])
+                         : (std::uint32_t) ((bytes[i + 1] << 8) | bytes[i]);
+    };
 
-    The parser's own rules, which the scan mirrors: a comment runs from "<!--" to the next "-->",
-    a processing instruction from "<?" to the next "?>", a CDATA section from "<![CDATA[" to the
-    next "]]>", a DOCTYPE from "<!DOCTYPE" to the '>' that balances every '<' after it; an end tag
-    ends the innermost open element whatever its name and runs to the next '>'; in a start tag,
-    quoted values may hold '<' and '>'; "/>" closes the element it ends; the parser reads only
-    the root element and stops at its end. Where the parser would read something the scan does
-    not follow in exactly the same way, the scan refuses the document (see parseXmlDocument), so
-    a document it lets through never nests deeper for the parser than the scan counted. */
-class NestingScan
+    size_t i = 0;
+
+    for (; i + 1 < size; i += 2)
+    {
+        const auto unit = unitAt (i);
+
+        if (unit == 0)
+            return;
+
+        if (unit >= 0xd800 && unit <= 0xdbff && i + 3 < size)
+        {
+            const auto next = unitAt (i + 2);
+
+            if (next >= 0xdc00 && next <= 0xdfff)
+            {
+                appendUtf8 (out, 0x10000 + ((unit - 0xd800) << 10) + (next - 0xdc00));
+                i += 2;
+                continue;
+            }
+        }
+
+        appendUtf8 (out, unit >= 0xd800 && unit <= 0xdfff ? (std::uint32_t) kReplacement : unit);
+    }
+
+    if (i < size)
+        appendUtf8 (out, kReplacement);
+}
+
+/** Rewrites every character reference to something XML cannot hold ("&#1;", "&#xD800;",
+    "&#1114112;", a reference with a hundred digits) as a reference to U+FFFD. Our writer writes a
+    control character in a name that way; left as it is, the reference would make the parser
+    refuse the whole document. References to XML characters, and anything that is not a complete
+    reference, stay as they are. */
+std::string withReadableCharacterReferences (const std::string& text)
+{
+    std::string out;
+    out.reserve (text.size());
+    size_t i = 0;
+
+    while (i < text.size())
+    {
+        const auto amp = text.find ("&#", i);
+
+        if (amp == std::string::npos)
+            break;
+
+        out.append (text, i, amp - i);
+
+        auto k = amp + 2;
+        const bool hex = k < text.size() && text[k] == 'x';
+
+        if (hex)
+            ++k;
+
+        const auto digitsStart = k;
+        std::uint64_t value = 0;
+        bool outOfRange = false;
+
+        for (; k < text.size(); ++k)
+        {
+            const auto c = text[k];
+            int digit = -1;
+
+            if (c >= '0' && c <= '9')                 digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')     digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')     digit = c - 'A' + 10;
+
+            if (digit < 0)
+                break;
+
+            value = value * (hex ? 16u : 10u) + (std::uint64_t) digit;
+            outOfRange = outOfRange || value > 0x10ffff;
+        }
+
+        if (k > digitsStart && k < text.size() && text[k] == ';'
+            && (outOfRange || ! isXmlChar ((std::uint32_t) value)))
+        {
+            out += "&#65533;";
+            i = k + 1;
+        }
+        else
+        {
+            out.append (text, amp, 2);
+            i = amp + 2;
+        }
+    }
+
+    out.append (text, i, std::string::npos);
+    return out;
+}
+
+/** The bytes as text of XML characters in UTF-8 (see parseXmlDocument). */
+std::string readableText (const unsigned char* bytes, size_t size)
+{
+    std::string text;
+    text.reserve (size + 16);
+
+    if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
+        appendStrictUtf16 (text, bytes + 2, size - 2, true);
+    else if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
+        appendStrictUtf16 (text, bytes + 2, size - 2, false);
+    else if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        appendStrictUtf8 (text, bytes + 3, size - 3);
+    else
+        appendStrictUtf8 (text, bytes, size);
+
+    return withReadableCharacterReferences (text);
+}
+
+//==============================================================================
+/** Builds an element tree from expat's callbacks.
+
+    Children are gathered per open element and handed over when it ends, each put in front of
+    the ones after it: the framework appends a child by walking its siblings, which a document of
+    a million siblings would turn into a hang. */
+class TreeBuilder
 {
 public:
-    explicit NestingScan (std::string_view documentText) : text (documentText) {}
-
-    /** True when the root element nests no deeper than maxDepth and nothing stands in the way. */
-    bool staysWithin (int maxDepth)
+    TreeBuilder (XML_Parser p, int depthLimit, size_t inputSize)
+        : parser (p), maxDepth (depthLimit),
+          // What expanded entities may add to the tree, beyond the text itself.
+          budget (8 * inputSize + 1024 * 1024)
     {
-        int depth = 0;
-
-        while (pos < text.size())
-        {
-            const auto c = text[pos];
-
-            if (c == '&')
-            {
-                if (! skipReference())
-                    return false;
-
-                continue;
-            }
-
-            if (c != '<')
-            {
-                ++pos;
-                continue;
-            }
-
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast ("-->", 4))
-                    return false;
-            }
-            else if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>", 2))
-                    return false;
-            }
-            else if (startsWith ("<![CDATA["))
-            {
-                if (! skipPast ("]]>", 9))
-                    return false;
-            }
-            else if (startsWith ("<!DOCTYPE"))
-            {
-                if (! skipDoctype())
-                    return false;
-            }
-            else if (at (pos + 1) == '/')
-            {
-                if (! skipPast (">", 2))
-                    return false;
-
-                if (depth > 0 && --depth == 0)
-                    return true; // the root element ended; the parser reads no further
-            }
-            else if (isNameChar (at (pos + 1)))
-            {
-                if (++depth > maxDepth)
-                    return false;
-
-                ++pos;
-                bool closesItself = false;
-
-                if (! skipStartTag (closesItself))
-                    return false;
-
-                if (closesItself && --depth == 0)
-                    return true;
-            }
-            else
-            {
-                return false;
-            }
-        }
-
-        return true; // unfinished: the parser fails at the end without going any deeper
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characterData);
     }
+
+    /** The root element, once the whole document was read without a refusal. */
+    std::unique_ptr<juce::XmlElement> takeRoot()   { return refused ? nullptr : std::move (root); }
 
 private:
-    /** The byte at i, or 0 past the end (the text holds no zero bytes). */
-    unsigned char at (size_t i) const noexcept   { return i < text.size() ? (unsigned char) text[i] : 0; }
-
-    bool startsWith (std::string_view s) const noexcept   { return text.compare (pos, s.size(), s) == 0; }
-
-    /** The parser's name characters. Names are ASCII in our documents; a byte beyond ASCII in a
-        name or between a tag's attributes is refused, as the parser's own judgement of it
-        depends on the locale. */
-    static bool isNameChar (unsigned char c) noexcept
+    struct Open
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
     }
 
-    static bool isSpace (unsigned char c) noexcept   { return c == ' ' || (c >= 9 && c <= 13); }
-
-    static int digitValue (unsigned char c, int base) noexcept
+    bool spend (size_t bytes)
     {
-        if (c >= '0' && c <= '9')                   return c - '0';
-        if (base == 16 && c >= 'a' && c <= 'f')     return c - 'a' + 10;
-        if (base == 16 && c >= 'A' && c <= 'F')     return c - 'A' + 10;
-        return -1;
-    }
-
-    /** Moves past the next occurrence of the marker, searched from `from` bytes on. */
-    bool skipPast (std::string_view marker, size_t from)
-    {
-        const auto found = text.find (marker, pos + from);
-
-        if (found == std::string_view::npos)
+        if (bytes > budget)
+        {
+            refuse();
             return false;
+        }
 
-        pos = found + marker.size();
+        budget -= bytes;
         return true;
     }
 
-    bool skipDoctype()
+    void flushText()
     {
-        pos += 9;
-
-        for (int open = 1; open > 0; ++pos)
+        if (! text.empty() && ! open.empty())
         {
-            if (pos >= text.size())
-                return false;
+            auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
 
-            if (text[pos] == '<')
-                ++open;
-            else if (text[pos] == '>')
-                --open;
+            if (content.containsNonWhitespaceChars())
+                open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
         }
 
-        return true;
+        text.clear();
     }
 
-    void skipSpaces() noexcept
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        while (isSpace (at (pos)))
-            ++pos;
+        auto& self = *static_cast<TreeBuilder*> (userData);
+
+        if (self.refused)
+            return;
+
+        self.flushText();
+
+        if ((int) self.open.size() >= self.maxDepth || self.root != nullptr)
+            return self.refuse();
+
+        size_t count = 0, bytes = std::strlen (name) + 64;
+
+        for (auto** a = attributes; *a != nullptr; a += 2, ++count)
+            bytes += std::strlen (a[0]) + std::strlen (a[1]);
+
+        if ((int) count > kMaxXmlAttributes || ! self.spend (bytes))
+            return self.refuse();
+
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), juce::String::fromUTF8 (a[1]));
+
+        self.open.push_back ({ std::move (element), {} });
     }
 
-    void skipName() noexcept
+    static void XMLCALL endElement (void* userData, const XML_Char*)
     {
-        while (isNameChar (at (pos)))
-            ++pos;
+        auto& self = *static_cast<TreeBuilder*> (userData);
+
+        if (self.refused || self.open.empty())
+            return;
+
+        self.flushText();
+
+        auto ended = std::move (self.open.back());
+        self.open.pop_back();
+
+        for (auto child = ended.children.rbegin(); child != ended.children.rend(); ++child)
+            ended.element->insertChildElement (child->release(), 0);
+
+        if (self.open.empty())
+            self.root = std::move (ended.element);
+        else
+            self.open.back().children.push_back (std::move (ended.element));
     }
 
-    /** From the name of a start tag to just past its '>' or "/>". */
-    bool skipStartTag (bool& closesItself)
+    static void XMLCALL characterData (void* userData, const XML_Char* s, int length)
     {
-        skipName();
+        auto& self = *static_cast<TreeBuilder*> (userData);
 
-        for (;;)
-        {
-            skipSpaces();
+        if (self.refused || self.open.empty() || length <= 0 || ! self.spend ((size_t) length))
+            return;
 
-            if (at (pos) == '/' && at (pos + 1) == '>')
-            {
-                pos += 2;
-                closesItself = true;
-                return true;
-            }
-
-            if (at (pos) == '>')
-            {
-                ++pos;
-                return true;
-            }
-
-            if (! isNameChar (at (pos)))
-                return false;
-
-            skipName();
-            skipSpaces();
-
-            if (at (pos) != '=')
-                return false;
-
-            ++pos;
-            skipSpaces();
-
-            const auto quote = at (pos);
-
-            if (quote != '"' && quote != '\'')
-                return false;
-
-            ++pos;
-
-            while (at (pos) != quote)
-            {
-                if (pos >= text.size())
-                    return false;
-
-                if (at (pos) == '&')
-                {
-                    if (! skipReference())
-                        return false;
-                }
-                else
-                {
-                    ++pos;
-                }
-            }
-
-            ++pos;
-        }
+        self.text.append (s, (size_t) length);
     }
 
-    /** An entity reference at pos: one of the five named ones (in any letter case, as the parser
-        takes them), or a character reference of 1 to 12 decimal or 1 to 8 hexadecimal digits
-        (the parser's limits) naming a Unicode character. Anything else is refused. */
-    bool skipReference()
-    {
-        for (std::string_view name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            bool matches = true;
-
-            for (size_t k = 0; k < name.size() && matches; ++k)
-            {
-                const auto c = at (pos + 1 + k);
-                matches = (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) == name[k];
-            }
-
-            if (matches)
-            {
-                pos += 1 + name.size();
-                return true;
-            }
-        }
-
-        if (at (pos + 1) != '#')
-            return false;
-
-        auto i = pos + 2;
-        const auto base = (at (i) == 'x' || at (i) == 'X') ? 16 : 10;
-
-        if (base == 16)
-            ++i;
-
-        const auto maxDigits = base == 16 ? 8 : 12;
-        std::uint64_t code = 0;
-        int digits = 0;
-
-        for (int value; (value = digitValue (at (i), base)) >= 0; ++i)
-        {
-            if (++digits > maxDigits)
-                return false;
-
-            code = code * (std::uint64_t) base + (std::uint64_t) value;
-        }
-
-        if (digits == 0 || at (i) != ';' || code > 0x10ffff)
-            return false;
-
-        pos = i + 1;
-        return true;
-    }
-
-    std::string_view text;
-    size_t pos = 0;
+    XML_Parser parser;
+    const int maxDepth;
+    size_t budget;
+    bool refused = false;
+    std::vector<Open> open;
+    std::string text;
+    std::unique_ptr<juce::XmlElement> root;
 };
 
 //==============================================================================
@@ -333,7 +367,7 @@ constexpr int kMaxIntegerDigits = 400;
     (leading zeros dropped), one '.', a fraction, and an exponent of 'e' or 'E', a sign and
     digits (leading zeros dropped). An exponent run beyond three significant digits becomes
     "999", still infinity or zero for any double; an integer part beyond 400 significant digits
-    makes the text "inf" or "-inf". */
+    makes the text "inf" or "-inf"; a mantissa of zeros with an exponent makes it "0" or "-0". */
 std::optional<juce::String> boundedNumberText (const juce::String& text)
 {
     auto p = text.getCharPointer().findEndOfWhitespace();
@@ -354,14 +388,24 @@ std::optional<juce::String> boundedNumberText (const juce::String& text)
             return juce::String (negative ? "-inf" : "inf");
 
     auto hasDigits = p != mantissaStart;
+    auto isZero = integerDigits == 0;
 
     if (*p == '.')
+    {
         for (++p; p.isDigit(); ++p)
+        {
             hasDigits = true;
+            isZero = isZero && *p == '0';
+        }
+    }
 
     // Without a digit there is no number, and the reader stops before any exponent.
     if (! hasDigits || (*p != 'e' && *p != 'E'))
         return std::nullopt;
+
+    // Zero times any power of ten is zero; the reader makes a large exponent infinity first.
+    if (isZero)
+        return juce::String (negative ? "-0" : "0");
 
     if (*++p == '-' || *p == '+')
         ++p;
@@ -386,37 +430,32 @@ std::optional<juce::String> boundedNumberText (const juce::String& text)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size == 0 || maxDepth < 1)
         return {};
 
-    auto* bytes = static_cast<const unsigned char*> (data);
-    juce::String utf16Converted;
+    const auto text = readableText (static_cast<const unsigned char*> (data), size);
 
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-    {
-        utf16Converted = juce::String::createStringFromData (bytes, (int) juce::jmin (size, (size_t) 0x7fffffff));
-        bytes = reinterpret_cast<const unsigned char*> (utf16Converted.toRawUTF8());
-        size = utf16Converted.getNumBytesAsUTF8();
-    }
-    else if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        size -= 3;
-    }
-
-    std::string text;
-    text.reserve (size + 16);
-    appendWellFormedUtf8 (text, bytes, size);
-
-    if (text.empty() || ! NestingScan (text).staysWithin (maxDepth))
+    if (text.empty() || text.size() > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    // The padding zeros stay inside the string's own buffer (the framework copies the bytes as
-    // they are), so the parser's one-step overruns read zeros instead of foreign memory.
-    text.append (16, '\0');
+    // The text is UTF-8 now whatever its declaration says.
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
+        parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
 
-    return juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    if (parser == nullptr)
+        return {};
+
+    // External entities are never read. Expat bounds what internal entities expand to (its
+    // protection against exponential expansion is on by default); the builder bounds what they
+    // may add to the tree.
+    XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    TreeBuilder builder (parser.get(), maxDepth, text.size());
+
+    if (XML_Parse (parser.get(), text.data(), (int) text.size(), XML_TRUE) != XML_STATUS_OK)
+        return {};
+
+    return builder.takeRoot();
 }
 
 double readNumber (const juce::String& text)

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libjack-jackd2-0 libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
-    libflac-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev libexpat1-dev
     lv2-dev liblilv-dev libsndfile1-dev sox
     libgtest-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev

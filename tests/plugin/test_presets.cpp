@@ -653,6 +653,42 @@ TEST_F (PresetsTest, DeeplyNestedFileIsUnreadableWithoutRunningOutOfStack)
     EXPECT_EQ (found[0].loadFileAsString(), deep);
 }
 
+/** Files found by fuzzing. The first froze every host as it created the plug-in; the second made
+    the next save write a file the store could not read back, so every user preset left the menu. */
+TEST_F (PresetsTest, FuzzedFilesReadAndTheNextSaveStaysReadable)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> names;
+    } cases[] = {
+        { "processing instruction then text", "<Presets><?x?>t</Presets>", {} },
+        { "character beyond Unicode", "<Presets><Preset name=\"a\xf4\x90\x80\x80\"/></Presets>", { "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" } },
+        { "control character written by the framework", "<Presets><Preset name=\"b&#1;\"/></Presets>", { "b\xef\xbf\xbd" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        home.presetsFolder().createDirectory();
+        ASSERT_TRUE (presetsFile().replaceWithData (c.text.data(), c.text.size()));
+
+        KorvaneODProcessor processor;
+        EXPECT_FALSE (processor.presetManager.fileUnreadable);
+        EXPECT_EQ (names (processor.presetManager.getUserPresets()), c.names);
+
+        ASSERT_TRUE (processor.presetManager.savePreset ("Saved"));
+
+        KorvaneODProcessor next;
+        EXPECT_FALSE (next.presetManager.fileUnreadable);
+        auto expected = c.names;
+        expected.push_back ("Saved");
+        EXPECT_EQ (names (next.presetManager.getUserPresets()), expected);
+        EXPECT_TRUE (backups().isEmpty());
+    }
+}
+
 //==============================================================================
 /** Something at the presets file's path that is not a regular file of a presets file's size:
     it is never read (no hang on a FIFO, no endless read of a device), shows no user presets, and

@@ -174,6 +174,16 @@ std::string paramsXml (const std::string& children, const std::string& root = "P
 
 const std::string kGainTo09 = "<PARAM id=\"gain\" value=\"0.9\"/>";
 
+std::string repeatText (const std::string& s, int times)
+{
+    std::string result;
+
+    for (int i = 0; i < times; ++i)
+        result += s;
+
+    return result;
+}
+
 TEST_F (PluginStateTest, RestoreAppliesOrRejectsEachKindOfBlob)
 {
     const std::vector<BlobCase> cases {
@@ -334,6 +344,42 @@ TEST_F (PluginStateTest, DeeplyNestedStateIsRefusedWithoutRunningOutOfStack)
     });
 }
 
+/** Blobs found by fuzzing: each hung or crashed the host, or restored in one instance but not in
+    the next. The plain values in them still restore, and what the instance saves then restores
+    the same in a new one. */
+TEST_F (PluginStateTest, FuzzedBlobsRestoreOnceAndTheSavedStateRestoresAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool restores;
+    } cases[] = {
+        { "processing instruction then text", paramsXml (kGainTo09 + "<?x?>t"), true },
+        { "overlong less-than signs", paramsXml (kGainTo09 + repeatText ("\xe0\x80\xbc" "PARAM", 30000)), true },
+        { "character beyond Unicode", paramsXml ("<PARAM id=\"gain\" value=\"0.9\" note=\"\xf4\x90\x80\x80\"/>"), true },
+        { "reference beyond Unicode", paramsXml ("<PARAM id=\"gain\" value=\"0.9\" note=\"&#1114112;\"/>"), true },
+        { "doctype inside the root", paramsXml (kGainTo09 + "<!DOCTYPE a [" + repeatText ("<a>", 30000) + "]>"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        KorvaneODProcessor first;
+        setPlain (first, "gain", 0.5f);
+        const auto blob = makeBlob (c.text);
+
+        runOnSmallStack ([&] { first.setStateInformation (blob.getData(), (int) blob.getSize()); });
+        EXPECT_FLOAT_EQ (plain (first, "gain"), c.restores ? 0.9f : 0.5f);
+
+        const auto saved = stateOf (first);
+        KorvaneODProcessor second;
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (allValues (second), allValues (first));
+    }
+}
+
 /** Both readers of number texts from outside, the state and the presets file, read every text
     the same way. */
 struct NumberTextCase
@@ -393,7 +439,10 @@ INSTANTIATE_TEST_SUITE_P (Cases, NumberTextTest, ::testing::Values (
     NumberTextCase { "ExponentWithLeadingZeros", "0.5e+0000000000000000001", 5.0f, 5.0f },
     NumberTextCase { "IntegerPartOfFiveThousandDigits", "1" + std::string (5000, '0'), 24.0f, kInf },
     NumberTextCase { "NegativeIntegerPartOfFiveThousandDigits", "-" + std::string (5000, '9') + ".5", -24.0f, -kInf },
-    NumberTextCase { "FractionOfFiveThousandDigits", "12." + std::string (5000, '0') + "7", 12.0f, 12.0f }),
+    NumberTextCase { "FractionOfFiveThousandDigits", "12." + std::string (5000, '0') + "7", 12.0f, 12.0f },
+    NumberTextCase { "ZeroWithAnExponentOfFourDigits", "0e1234", 0.0f, 0.0f },
+    NumberTextCase { "ZeroWithTheLargestExponent", "0.0e999", 0.0f, 0.0f },
+    NumberTextCase { "NegativeZerosWithAnExponentOfManyDigits", "-00.000E+99999999999", 0.0f, 0.0f }),
     [] (const ::testing::TestParamInfo<NumberTextCase>& c) { return std::string (c.param.name); });
 
 //==============================================================================

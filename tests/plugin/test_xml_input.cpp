@@ -1,3 +1,4 @@
+#include "PresetsFile.h"
 #include "XmlInput.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ std::string nested (int levels, const std::string& open = "<a>", const std::stri
     return repeat (open, levels) + repeat (close, levels);
 }
 
+std::unique_ptr<juce::XmlElement> parse (const std::string& text)
+{
+    return KorvaneOD::parseXmlDocument (text.data(), text.size());
+}
+
 struct DocumentCase
 {
     const char* name;
@@ -34,14 +40,24 @@ void PrintTo (const DocumentCase& c, std::ostream* out)   { *out << c.name; }
 
 class XmlDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 
-TEST_P (XmlDocumentTest, ParsesOnlyDocumentsItCanFollowWithinTheNestingLimit)
+TEST_P (XmlDocumentTest, ParsesOnlyWellFormedDocumentsWithinTheNestingLimit)
 {
     const auto& c = GetParam();
-    const auto xml = KorvaneOD::parseXmlDocument (c.text.data(), c.text.size());
-    EXPECT_EQ (xml != nullptr, c.parses);
+    EXPECT_EQ (parse (c.text) != nullptr, c.parses);
 }
 
 const std::string kDeep = repeat ("<b>", 100);
+
+/** Entities of a document type declaration that would expand to 10^9 characters. */
+std::string laughs()
+{
+    std::string text = "<!DOCTYPE a [<!ENTITY e0 \"lol\">";
+
+    for (int i = 1; i <= 9; ++i)
+        text += "<!ENTITY e" + std::to_string (i) + " \"" + repeat ("&e" + std::to_string (i - 1) + ";", 10) + "\">";
+
+    return text + "]><a>&e9;</a>";
+}
 
 INSTANTIATE_TEST_SUITE_P (Cases, XmlDocumentTest, ::testing::Values (
     // The limit, and what does not add to the depth.
@@ -50,33 +66,186 @@ INSTANTIATE_TEST_SUITE_P (Cases, XmlDocumentTest, ::testing::Values (
     DocumentCase { "ThirtyThousandLevels", nested (30000), false },
     DocumentCase { "SelfClosingSiblings", "<a>" + repeat ("<b x='1'/>", 1000) + "</a>", true },
     DocumentCase { "ClosedSiblings", "<a>" + repeat ("<b><c/></b>", 1000) + "</a>", true },
-    DocumentCase { "EndTagOfAnotherName", "<a>" + repeat ("<b></c>", 1000) + "</a>", true },
-    DocumentCase { "TextAfterTheRootIsNotRead", "<a/>" + kDeep + "&unknown;", true },
 
-    // Markup the parser does not read as elements.
+    // Markup that is not elements.
     DocumentCase { "MarkupInAComment", "<a><!-- " + kDeep + " --></a>", true },
     DocumentCase { "MarkupInCdata", "<a><![CDATA[" + kDeep + "]]></a>", true },
-    DocumentCase { "MarkupInAProcessingInstruction", "<?xml version=\"1.0\"?><?x " + kDeep + "?><a/>", true },
-    DocumentCase { "MarkupInQuotedValues", "<a x=\"" + kDeep + "\" y='<c>' z = \"/>\"></a>", true },
-    DocumentCase { "DoctypeWithAnInternalSubset",
-                   "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA \"" + kDeep + "\">]><a/>", true },
+    DocumentCase { "ProcessingInstructions", "<?xml version=\"1.0\"?><?x " + kDeep + "?><a><?y?>text</a>", true },
+    DocumentCase { "MarkupInQuotedValues", "<a x=\"" + repeat ("&lt;b&gt;", 100) + "\" y='&lt;c>' z = \"/>\"></a>", true },
+    DocumentCase { "DoctypeWithAnInternalSubset", "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA \"1\">]><a/>", true },
+    DocumentCase { "DeclaredEntity", "<!DOCTYPE a [<!ENTITY e \"word\">]><a x=\"&e;\">&e;</a>", true },
 
-    // Quoted '>' and "/>" close nothing: seventeen real levels.
-    DocumentCase { "QuotedClosingsCloseNothing", nested (17, "<a x=\"/></a>\" y='>'>"), false },
-    DocumentCase { "UnfinishedCommentHidesNothing", "<a><!-- " + kDeep, false },
-
-    // References: the five named ones and character references only.
-    DocumentCase { "NamedAndCharacterReferences",
-                   "<a x=\"&amp;&LT;&#60;&#x3C;&quot;&apos;&gt;\">&amp;&#128512;&#x1F600;</a>", true },
-    DocumentCase { "EntityOfTheDoctype",
+    // Entities that expand to elements count their levels too; exponential expansion is refused.
+    DocumentCase { "EntityOfNestedElements",
                    "<!DOCTYPE a [<!ENTITY e \"" + nested (50, "<b>", "</b>") + "\">]><a>&e;</a>", false },
-    DocumentCase { "UnknownEntity", "<a>&nbsp;</a>", false },
-    DocumentCase { "AmpersandRunningToAFarSemicolon", "<a x=\"&\">" + kDeep + ";\"></a>", false },
-    DocumentCase { "CharacterReferenceBeyondUnicode", "<a>&#1114112;</a>", false },
+    DocumentCase { "EntitiesThatExpandWithoutEnd", laughs(), false },
 
-    // Inside a tag only names, white space and quoted values.
+    // What is not well-formed is not read at all.
+    DocumentCase { "EndTagOfAnotherName", "<a>" + repeat ("<b></c>", 10) + "</a>", false },
+    DocumentCase { "MarkupAfterTheRoot", "<a/>" + kDeep, false },
+    DocumentCase { "LessThanInAQuotedValue", "<a x=\"<b>\"/>", false },
+    DocumentCase { "UnknownEntity", "<a>&nbsp;</a>", false },
+    DocumentCase { "NamedReferenceInCapitals", "<a>&LT;</a>", false },
+    DocumentCase { "AmpersandRunningToAFarSemicolon", "<a x=\"&\">" + kDeep + ";\"></a>", false },
+    DocumentCase { "DoctypeInsideAnElement", "<a><!DOCTYPE b [<!ENTITY e \"" + kDeep + "\">]>&e;</a>", false },
     DocumentCase { "CommentInsideATag", "<a <!-- x --> y=\"1\"/>", false },
-    DocumentCase { "NameBeyondAscii", "<a\xc2\xa0x=\"" + kDeep + "\"/>", false }),
+    DocumentCase { "DuplicateAttribute", "<a x=\"1\" x=\"2\"/>", false },
+    DocumentCase { "TooManyAttributes", "<a" + [] { std::string s; for (int i = 0; i < 300; ++i) s += " a" + std::to_string (i) + "=\"\""; return s; }() + "/>", false },
+    DocumentCase { "Unfinished", "<a><b>", false },
+    DocumentCase { "Empty", "", false },
+
+    // Found by fuzzing: each of these hung or crashed the framework's own parser behind our
+    // earlier checks.
+    DocumentCase { "ProcessingInstructionThenText", "<Presets><?x?>t</Presets>", true },
+    DocumentCase { "OverlongLessThanSigns", "<a>" + repeat ("\xe0\x80\xbc" "b" "\xe0\x80\xbe", 30000) + "</a>", true },
+    DocumentCase { "DoctypeHidingNesting", "<a><!DOCTYPE " + nested (30000, "<b>", "</b>") + "></a>", false }),
     [] (const ::testing::TestParamInfo<DocumentCase>& c) { return std::string (c.param.name); });
+
+TEST (XmlDocument, KeepsTheOrderOfChildrenAndAttributesAndSkipsBlankText)
+{
+    const auto xml = parse ("<?xml version=\"1.0\"?>\n<!-- c -->\n<a z=\"1\" y=\"&amp;&lt;&#x1F3B8;\">\n  <b/>\n  <c>t<![CDATA[<x>]]>&#38;</c>\n  <d/>\n</a>\n");
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "a");
+    ASSERT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getAttributeName (0), "z");
+    EXPECT_EQ (xml->getAttributeValue (1), juce::String (juce::CharPointer_UTF8 ("&<\xf0\x9f\x8e\xb8")));
+
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "b");
+    EXPECT_EQ (xml->getChildElement (1)->getAllSubText(), "t<x>&");
+    EXPECT_EQ (xml->getChildElement (2)->getTagName(), "d");
+
+    // An external entity is never read.
+    const auto external = parse ("<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>");
+    ASSERT_NE (external, nullptr);
+    EXPECT_EQ (external->getAllSubText(), "");
+}
+
+TEST (XmlDocument, ReadsAMillionSiblingsInOrder)
+{
+    // Appending each child behind all of its siblings would take hours here.
+    std::string text = "<a>";
+
+    for (int i = 0; i < 1000000; ++i)
+        text += "<b i=\"" + std::to_string (i) + "\"/>";
+
+    const auto xml = parse (text + "</a>");
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 1000000);
+    EXPECT_EQ (xml->getFirstChildElement()->getIntAttribute ("i"), 0);
+    EXPECT_EQ (xml->getChildElement (999999)->getIntAttribute ("i"), 999999);
+}
+
+//==============================================================================
+/** Text the writer cannot write back is read as U+FFFD, so what is read survives the next
+    write and read. */
+struct CharacterCase
+{
+    const char* name;
+    std::string bytes;     // an attribute value as it stands in a UTF-8 file
+    std::string expected;  // what it reads as, in UTF-8
+};
+
+void PrintTo (const CharacterCase& c, std::ostream* out)   { *out << c.name; }
+
+class XmlCharacterTest : public ::testing::TestWithParam<CharacterCase> {};
+
+const std::string kReplacement = "\xef\xbf\xbd";
+
+TEST_P (XmlCharacterTest, ReadsWhatTheWriterWritesBack)
+{
+    const auto& c = GetParam();
+    const auto xml = parse ("<a v=\"" + c.bytes + "\"/>");
+    ASSERT_NE (xml, nullptr);
+
+    const auto value = xml->getStringAttribute ("v");
+    EXPECT_EQ (value.toStdString(), c.expected);
+
+    const auto written = xml->toString();
+    const auto again = parse (written.toStdString());
+    ASSERT_NE (again, nullptr) << written;
+    EXPECT_EQ (again->getStringAttribute ("v"), value);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, XmlCharacterTest, ::testing::Values (
+    CharacterCase { "TwoToFourBytes", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xb8", "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x8e\xb8" },
+    CharacterCase { "OverlongLessThan", "x\xe0\x80\xbcy", "x" + kReplacement + kReplacement + kReplacement + "y" },
+    CharacterCase { "OverlongTwoBytes", "\xc0\xbc", kReplacement + kReplacement },
+    CharacterCase { "BeyondUnicode", "\xf4\x90\x80\x80", repeat (kReplacement, 4) },
+    CharacterCase { "EncodedSurrogate", "\xed\xa0\x80", repeat (kReplacement, 3) },
+    CharacterCase { "CutSequence", "a\xe6\x97", "a" + kReplacement + kReplacement },
+    CharacterCase { "ControlCharacter", "a\x01" "b", "a" + kReplacement + "b" },
+    CharacterCase { "NonCharacterFFFE", "\xef\xbf\xbe", kReplacement },
+    CharacterCase { "ReferenceToAControlCharacter", "a&#1;b", "a" + kReplacement + "b" },
+    CharacterCase { "ReferenceBeyondUnicode", "&#1114112;", kReplacement },
+    CharacterCase { "ReferenceToASurrogate", "&#xD800;", kReplacement },
+    CharacterCase { "ReferenceOfManyDigits", "&#" + std::string (100, '9') + ";", kReplacement },
+    CharacterCase { "ReferencesToTabAndNewLine", "&#9;&#10;&#13;", "\t\n\r" }),
+    [] (const ::testing::TestParamInfo<CharacterCase>& c) { return std::string (c.param.name); });
+
+TEST (XmlDocument, Utf16WithALoneSurrogateReadsAsReplacement)
+{
+    // <a v="x?y"/> with a high surrogate alone in the middle, then an emoji of two units.
+    const std::u16string text = u"<a v=\"x\xd800y\U0001F3B8\"/>";
+
+    for (const bool bigEndian : { false, true })
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+
+        for (const auto unit : text)
+        {
+            const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+
+        const auto xml = parse (bytes);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("v").toStdString(), "x" + kReplacement + "y\xf0\x9f\x8e\xb8");
+    }
+}
+
+//==============================================================================
+/** Documents our own writer wrote (the files are from the released version) read exactly as the
+    framework's parser read them. */
+TEST (XmlDocument, ReadsOurOwnPresetsFilesAndStatesAsTheFrameworkDid)
+{
+    const juce::File fixtures (KORVANE_SOURCE_DIR "/tests/plugin/fixtures");
+
+    for (const auto* name : { "presets-1.0.0.xml", "state-1.0.0.bin" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (fixtures.getChildFile (name).loadFileAsData (bytes));
+
+        // The state is framed: magic, length, then the text and its zero byte.
+        const auto offset = juce::String (name).endsWith (".bin") ? 8u : 0u;
+        const auto* text = static_cast<const char*> (bytes.getData()) + offset;
+        const auto size = bytes.getSize() - offset;
+
+        const auto ours = KorvaneOD::parseXmlDocument (text, size);
+        const auto framework = juce::parseXML (juce::String::fromUTF8 (text, (int) size));
+        ASSERT_NE (ours, nullptr);
+        ASSERT_NE (framework, nullptr);
+        EXPECT_TRUE (ours->isEquivalentTo (framework.get(), false));
+        EXPECT_GE (ours->getNumChildElements(), 9);
+    }
+
+    juce::MemoryBlock presets;
+    ASSERT_TRUE (fixtures.getChildFile ("presets-1.0.0.xml").loadFileAsData (presets));
+    const auto read = KorvaneOD::presetsFile::parse (presets.getData(), presets.getSize());
+    ASSERT_TRUE (read.has_value());
+    ASSERT_EQ (read->size(), 9u);
+    EXPECT_EQ ((*read)[1].name, "Rock & \"Roll\" <live> 'x'");
+    EXPECT_EQ ((*read)[3].name, juce::String (juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac")));
+    EXPECT_EQ ((*read)[6].name, "line\nbreak\r");
+    EXPECT_EQ ((*read)[7].name, "  spaced  ");
+    EXPECT_FLOAT_EQ ((*read)[0].values.at ("gain"), 0.123456789f);
+    EXPECT_FLOAT_EQ ((*read)[0].values.at ("input"), -24.0f);
+
+    // Written again, the file is the same bytes.
+    const auto rewritten = KorvaneOD::presetsFile::document (*read);
+    EXPECT_TRUE (rewritten == presets);
+}
 
 } // namespace

@@ -263,10 +263,11 @@ TEST (ResourceXml, RefusesWhatTheParserCannotSurvive)
                         "<!ENTITY c \"&c;\">]><x>&b;&c;</x>";
     EXPECT_EQ (parseResourceXml (bytesOf (laughs), 16), nullptr);
 
-    EXPECT_EQ (parseResourceXml (bytesOf (bytes ("\xff\xfe<\0a\0/\0>\0")), 16), nullptr);
-    EXPECT_EQ (parseResourceXml (bytesOf ("<a href=\"#x\"/>"), 16, { "HREF" }), nullptr);
-    EXPECT_NE (parseResourceXml (bytesOf ("<a/>"), 16, { "href" }), nullptr);
+    EXPECT_NE (parseResourceXml (bytesOf (bytes ("\xff\xfe<\0a\0/\0>\0")), 16), nullptr);
     EXPECT_EQ (parseResourceXml (bytesOf (""), 16), nullptr);
+
+    // Found by fuzzing: this froze the window as it read Info.plist.
+    EXPECT_NE (parseResourceXml (bytesOf ("<plist><?x?>t</plist>"), 16), nullptr);
 }
 
 TEST (ResourceFile, ReadsOnlyWholeFilesWithinTheBound)

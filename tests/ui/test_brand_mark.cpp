@@ -118,6 +118,51 @@ std::string manyPaths (size_t bytes)
     return svg ("viewBox=\"0 0 374.338 64\"", body);
 }
 
+/** A logo as a vector editor saves it: namespaces and editor attributes, long ids, a gradient
+    referenced by url(#…) that takes its stops from another, matrix and scale transforms,
+    exponents, a <use>. */
+const std::string kEditorExport = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with a vector editor -->
+<svg xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+   xmlns:xlink="http://www.w3.org/1999/xlink" xmlns="http://www.w3.org/2000/svg" xmlns:svg="http://www.w3.org/2000/svg"
+   width="99.0436mm" height="16.9333mm" viewBox="0 0 374.338 64" version="1.1" id="svg123456789"
+   inkscape:version="1.2.2 (b0a8486541, 2022-12-01)" sodipodi:docname="harrowick-lockup-white.svg" preserveAspectRatio="xMidYMid meet">
+  <sodipodi:namedview id="namedview0123456789" pagecolor="#ffffff" inkscape:zoom="2.8284271" inkscape:cx="187.16900000000001"/>
+  <defs id="defs2000000001">
+    <linearGradient id="linearGradientStops00000000000001"><stop offset="0" style="stop-color:#ffffff;stop-opacity:1"/>
+      <stop offset="1" style="stop-color:#dddddd;stop-opacity:1"/></linearGradient>
+    <linearGradient xlink:href="#linearGradientStops00000000000001" id="linearGradient9999999999999999" x1="0" y1="0" x2="3.74338e2" y2="0"
+       gradientUnits="userSpaceOnUse" gradientTransform="matrix(1.0000000000001,0,0,1,-1.2e-5,0)"/>
+    <path id="squareShape0000000000001" d="m 0,0 h 6.4e1 v 64 H 0 Z"/>
+  </defs>
+  <g inkscape:label="Layer 1" inkscape:groupmode="layer" id="layer1234567890" transform="matrix(0.99999999,0,0,0.99999999,1.0e-6,0)">
+    <use xlink:href="#squareShape0000000000001" id="use000000000000042" style="fill:url(#linearGradient9999999999999999)"/>
+    <path style="fill:url(#linearGradient9999999999999999);stroke:none;stroke-width:0.264583" d="M 80,16 H 374.338 V 48 H 80 Z"
+       id="path000000000000000000000000000001" transform="scale(1,1)" sodipodi:nodetypes="ccccc"/>
+  </g>
+</svg>
+)svg";
+
+/** The same mark as another editor saves it: a document type with entities, CSS classes. */
+const std::string kStyledExport = R"svg(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [
+  <!ENTITY ns_svg "http://www.w3.org/2000/svg">
+  <!ENTITY ns_xlink "http://www.w3.org/1999/xlink">
+]>
+<svg version="1.1" id="Layer_1" xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;" x="0px" y="0px" viewBox="0 0 374.338 64"
+   style="enable-background:new 0 0 374.338 64;" xml:space="preserve">
+<style type="text/css">
+  .st0{fill:url(#SVGID_1_);}
+  .st1{fill:#FFFFFF;}
+</style>
+<linearGradient id="SVGID_1_" gradientUnits="userSpaceOnUse" x1="0" y1="32" x2="374.338" y2="32">
+  <stop offset="0" style="stop-color:#FFFFFF"/><stop offset="1" style="stop-color:#EEEEEE"/>
+</linearGradient>
+<rect class="st0" width="64" height="64"/>
+<polygon class="st1" points="80,16 374.338,16 374.338,48 80,48 "/>
+</svg>
+)svg";
+
 class HostileBrand : public Brand, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P (HostileBrand, IsReadSafelyAndLeavesTheOtherMarkAlone)
@@ -148,7 +193,20 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "UseOfItself",
                   svg ("viewBox=\"0 0 10 10\"", "<use id=\"u\" xlink:href=\"#u\"/>" + kMarkBody) },
         Hostile { "GradientLinkedToItself",
-                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" href=\"#g\"/><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" xlink:href=\"#g\"/><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "ClipPathInheritedByItsOwnContent",
+                  svg ("viewBox=\"0 0 10 10\"", "<g clip-path=\"url(#c)\"><clipPath id=\"c\"><path d=\"M0 0H9V9Z\"/></clipPath>"
+                                                "<path d=\"M0 0H9V9Z\"/></g>") },
+        Hostile { "UsesThatFanOut", svg ("viewBox=\"0 0 10 10\"", [] {
+                      std::string body = "<path id=\"u0\" d=\"M0 0H9V9Z\"/>";
+                      for (int i = 1; i <= 40; ++i)
+                          body += "<g id=\"u" + std::to_string (i) + "\"><use xlink:href=\"#u" + std::to_string (i - 1)
+                                + "\"/><use xlink:href=\"#u" + std::to_string (i - 1) + "\"/></g>";
+                      return body; }()) },
+        Hostile { "PathDataEndingInH", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L0 9H\"/>") },
+        Hostile { "PathDataEndingInV", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L9 0v , \"/>") },
+        Hostile { "HugeNumberAfterAHashInPathData", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L#99999999999 0Z\"/>") },
+        Hostile { "ExponentTooLongForTheNumberReader", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L1e-99999999999 0Z\"/>") },
         Hostile { "ClipPathClippedByItself",
                   svg ("viewBox=\"0 0 10 10\"", "<clipPath id=\"c\"><path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/></clipPath>"
                                                 "<path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/>") },
@@ -162,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P (
                   svg ("width=\"9999\" height=\"9999\" viewBox=\"0 0 0.0001 0.0001\" preserveAspectRatio=\"none\"", kMarkBody) },
         Hostile { "BrokenUtf8IsReplaced", svg ("viewBox=\"0 0 10 10\"", "<!-- \xf0\x9f -->" + kMarkBody + "\xc3"), true },
         Hostile { "Utf16", std::string ("\xff\xfe<\0s\0v\0g\0/\0>\0", 14) },
-        Hostile { "LargerThanAnyMark", manyPaths (1100 * 1024) }),
+        Hostile { "LargerThanAnyMark", manyPaths (1100 * 1024) },
+
+        // What an ordinary editor exports draws.
+        Hostile { "EditorExport", kEditorExport, true },
+        Hostile { "ExportWithStyleClassesAndEntities", kStyledExport, true }),
     KorvaneOD::test::CaseName());
 
 } // namespace

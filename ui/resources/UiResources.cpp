@@ -230,20 +230,6 @@ int checkImages (const juce::File& folder)
     return images == 0 ? problems + 1 : problems;
 }
 
-//==============================================================================
-bool startsWith (std::string_view text, std::size_t at, std::string_view prefix) noexcept
-{
-    return text.compare (at, prefix.size(), prefix) == 0;
-}
-
-bool containsIgnoringCase (std::string_view text, std::string_view word) noexcept
-{
-    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c; };
-
-    return std::search (text.begin(), text.end(), word.begin(), word.end(),
-                        [&] (char a, char b) { return lower (a) == lower (b); }) != text.end();
-}
-
 } // namespace
 
 //==============================================================================
@@ -373,22 +359,8 @@ bool readResourceFile (const juce::File& file, std::size_t maxBytes, juce::Memor
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& content, int maxDepth,
-                                                    std::initializer_list<std::string_view> refused)
+std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& content, int maxDepth)
 {
-    const std::string_view text { static_cast<const char*> (content.getData()), content.getSize() };
-
-    // UTF-16 text would defeat the checks below, which read bytes; resource files are UTF-8.
-    if (text.size() >= 2 && (startsWith (text, 0, "\xff\xfe") || startsWith (text, 0, "\xfe\xff")))
-        return nullptr;
-
-    if (containsIgnoringCase (text, "<!ENTITY"))
-        return nullptr;
-
-    for (const auto word : refused)
-        if (containsIgnoringCase (text, word))
-            return nullptr;
-
     return parseXmlDocument (content.getData(), content.getSize(), maxDepth);
 }
 

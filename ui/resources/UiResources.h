@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -89,11 +88,8 @@ juce::File firstExistingFolder (const juce::Array<juce::File>& candidates);
     file, a folder, a FIFO or device, an oversized file, or a failed read (files::readRegularFile). */
 bool readResourceFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& content);
 
-/** Parses UTF-8 bytes as one XML document nested at most maxDepth deep (parseXmlDocument), or
-    gives null. Resource files are UTF-8 and declare no entities, so it also refuses UTF-16 text
-    and entity declarations, and any text that contains one of the refused words (compared
-    without case). */
-std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& content, int maxDepth,
-                                                    std::initializer_list<std::string_view> refused = {});
+/** The root of the XML document in a resource file nested at most maxDepth deep, read the way
+    every outside document is (parseXmlDocument), or null. */
+std::unique_ptr<juce::XmlElement> parseResourceXml (const juce::MemoryBlock& content, int maxDepth);
 
 } // namespace KorvaneOD::ui

@@ -1,0 +1,523 @@
+#include "ui/resources/SvgGuard.h"
+
+#include "XmlInput.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace KorvaneOD::ui::svg
+{
+
+namespace
+{
+
+/** A bound on a transform as the framework composes them: each coefficient is the largest
+    magnitude the real one can have, in doubles so that nothing overflows before the comparison
+    with the limit. Composed bounds bound the composed transform. */
+struct Transform
+{
+    double a = 1, b = 0, tx = 0, c = 0, d = 1, ty = 0;
+
+    static Transform bound (double a, double b, double tx, double c, double d, double ty)
+    {
+        return { std::abs (a), std::abs (b), std::abs (tx), std::abs (c), std::abs (d), std::abs (ty) };
+    }
+
+    static Transform translation (double x, double y)   { return bound (1, 0, x, 0, 1, y); }
+    static Transform scale (double x, double y)         { return bound (x, 0, 0, 0, y, 0); }
+
+    /** This transform, then the other. */
+    Transform followedBy (const Transform& o) const
+    {
+        return { o.a * a + o.b * c, o.a * b + o.b * d, o.a * tx + o.b * ty + o.tx,
+                 o.c * a + o.d * c, o.c * b + o.d * d, o.c * tx + o.d * ty + o.ty };
+    }
+
+    /** True when every point within `extent` of the origin lands within the limit. */
+    bool keepsWithinLimit (double extent) const
+    {
+        const auto x = (a + b) * extent + tx;
+        const auto y = (c + d) * extent + ty;
+        return x <= kMaxCoordinate && y <= kMaxCoordinate;   // false for NaN as well
+    }
+};
+
+juce::String tagOf (const juce::XmlElement& e)   { return e.getTagNameWithoutNamespace(); }
+
+bool isGradient (const juce::XmlElement& e)
+{
+    const auto tag = tagOf (e);
+    return tag == "linearGradient" || tag == "radialGradient";
+}
+
+bool isNumberStart (juce::juce_wchar c)   { return juce::CharacterFunctions::isDigit (c) || c == '-' || c == '+' || c == '.'; }
+bool isNameChar (juce::juce_wchar c)      { return juce::CharacterFunctions::isLetter (c) || c == '_' || c == '#'; }
+
+/** The numbers of a value as the framework's readers split them (a sign or point, digits, a
+    fraction, an exponent, then a unit). In path data every run of digits is a number, whatever
+    stands before it; elsewhere digits that follow a letter are part of a name or colour. Calls
+    visit (text of the number, its unit); false when visit refuses one. */
+template <typename Visit>
+bool forEachNumber (const juce::String& value, bool isPathData, Visit&& visit)
+{
+    auto p = value.getCharPointer();
+
+    for (juce::juce_wchar previous = 0; ! p.isEmpty();)
+    {
+        const auto c = *p;
+
+        if (! isNumberStart (c))
+        {
+            previous = p.getAndAdvance();
+            continue;
+        }
+
+        if (! isPathData && isNameChar (previous))
+        {
+            while (isNameChar (*p) || isNumberStart (*p))
+                ++p;
+
+            previous = 0;
+            continue;
+        }
+
+        const auto start = p;
+        ++p;
+
+        while (p.isDigit()) ++p;
+
+        if (*p == '.')
+            for (++p; p.isDigit(); ++p) {}
+
+        if ((*p == 'e' || *p == 'E') && isNumberStart (p[1]))
+            for (p += 2; p.isDigit(); ++p) {}
+
+        const juce::String number (start, p);
+        const auto unitStart = p;
+
+        while (p.isLetter() || *p == '%')
+            ++p;
+
+        if (number.containsAnyOf ("0123456789") && ! visit (number, juce::String (unitStart, p)))
+            return false;
+
+        previous = 0;
+    }
+
+    return true;
+}
+
+/** The size the framework gives a drawing that states none (or less than this). */
+constexpr double kDefaultSize = 512.0;
+
+/** What the framework multiplies a length of this unit by ("%" of the viewBox's size). */
+double unitFactor (const juce::String& unit, double viewBoxSize)
+{
+    if (unit == "in")   return 96.0;
+    if (unit == "cm")   return 96.0 / 2.54;
+    if (unit == "mm")   return 96.0 / 25.4;
+    if (unit == "pc")   return 15.0;
+    if (unit == "%")    return viewBoxSize / 100.0;
+    return 1.0;
+}
+
+//==============================================================================
+class Check
+{
+public:
+    explicit Check (const juce::XmlElement& r) : root (r)
+    {
+        index (root, -1);
+    }
+
+    bool run()
+    {
+        return imagesAreEmbedded() && stylesLinkOnlyGradients() && linksEndAndStayBounded()
+            && walk (0, {}, 0.0, 0);
+    }
+
+private:
+    struct Node
+    {
+        const juce::XmlElement* element;
+        int parent;
+        int end;                 // one past the last node of its subtree, in document order
+        std::vector<int> links;  // the nodes its own attributes link to
+    };
+
+    //==============================================================================
+    void index (const juce::XmlElement& e, int parent)
+    {
+        const auto self = (int) nodes.size();
+        nodes.push_back ({ &e, parent, 0, {} });
+
+        // The framework finds a link's target as the first element of that id in document order,
+        // below the root and not a <defs>.
+        if (self > 0 && tagOf (e) != "defs")
+            if (const auto id = e.getStringAttribute ("id"); id.isNotEmpty() && ids.count (id) == 0)
+                ids[id] = self;
+
+        for (auto* child : e.getChildIterator())
+            if (! child->isTextElement())
+                index (*child, self);
+
+        nodes[(size_t) self].end = (int) nodes.size();
+    }
+
+    /** The ids of every "url(#id)" in a text. */
+    static juce::StringArray urlTargets (const juce::String& text)
+    {
+        juce::StringArray targets;
+
+        for (int at = text.indexOfIgnoreCase ("url("); at >= 0; at = text.indexOfIgnoreCase (at + 4, "url("))
+        {
+            const auto rest = text.substring (at + 4);
+            const auto id = rest.upToFirstOccurrenceOf (")", false, false).fromFirstOccurrenceOf ("#", false, false).trim();
+
+            if (id.isNotEmpty())
+                targets.add (id);
+        }
+
+        return targets;
+    }
+
+    int targetOf (const juce::String& id) const
+    {
+        const auto found = ids.find (id);
+        return found == ids.end() ? -1 : found->second;
+    }
+
+    /** Fills in every node's own links, once the ids are known. */
+    void linkAll()
+    {
+        for (auto& node : nodes)
+        {
+            const auto& e = *node.element;
+
+            if (const auto href = e.getStringAttribute ("xlink:href"); href.startsWithChar ('#'))
+                if (const auto t = targetOf (href.substring (1)); t >= 0)
+                    node.links.push_back (t);
+
+            for (int i = 0; i < e.getNumAttributes(); ++i)
+                for (const auto& id : urlTargets (e.getAttributeValue (i)))
+                    if (const auto t = targetOf (id); t >= 0)
+                        node.links.push_back (t);
+        }
+    }
+
+    /** The framework reads an image's link as a file name unless it is embedded data. */
+    bool imagesAreEmbedded() const
+    {
+        for (const auto& node : nodes)
+            if (tagOf (*node.element) == "image"
+                && ! node.element->getStringAttribute ("xlink:href").trimStart().startsWith ("data:"))
+                return false;
+
+        return true;
+    }
+
+    /** A <style> element's rules apply by class anywhere: links from them may lead to gradients
+        only, which link nothing but other gradients. Its numbers must be readable and modest. */
+    bool stylesLinkOnlyGradients() const
+    {
+        for (const auto& node : nodes)
+        {
+            if (tagOf (*node.element) != "style")
+                continue;
+
+            const auto text = node.element->getAllSubText();
+
+            for (const auto& id : urlTargets (text))
+                if (const auto t = targetOf (id); t >= 0 && ! isGradient (*nodes[(size_t) t].element))
+                    return false;
+
+            const auto modest = [] (const juce::String& number, const juce::String&)
+            {
+                return frameworkReadsNumber (number) && std::abs (number.getDoubleValue()) <= 1000.0;
+            };
+
+            if (! forEachNumber (text, false, modest))
+                return false;
+        }
+
+        return true;
+    }
+
+    //==============================================================================
+    /** What the framework may follow from a node when it draws it: for a gradient, its own link
+        (to the gradient whose stops it takes); for anything else, every link of its subtree and
+        the links it inherits from its ancestors (fill and clip-path are looked up the parents). */
+    std::vector<int> followedFrom (int n) const
+    {
+        const auto& node = nodes[(size_t) n];
+
+        if (isGradient (*node.element))
+            return node.links;
+
+        std::vector<int> result;
+
+        for (auto i = n; i < node.end; ++i)
+            result.insert (result.end(), nodes[(size_t) i].links.begin(), nodes[(size_t) i].links.end());
+
+        for (auto a = node.parent; a >= 0; a = nodes[(size_t) a].parent)
+            result.insert (result.end(), nodes[(size_t) a].links.begin(), nodes[(size_t) a].links.end());
+
+        return result;
+    }
+
+    /** Depth-first through the links from the root: a link back to a node still being followed is
+        a cycle. Each node's cost is what drawing it visits, its subtree and all it links to. */
+    bool linksEndAndStayBounded()
+    {
+        linkAll();
+        state.assign (nodes.size(), 0);
+        cost.assign (nodes.size(), 0);
+        return follow (0, 0) && cost[0] <= kMaxVisits;
+    }
+
+    bool follow (int n, int depth)
+    {
+        if (state[(size_t) n] == 2)
+            return true;
+
+        if (state[(size_t) n] == 1 || depth > kMaxReferenceChain)
+            return false;
+
+        state[(size_t) n] = 1;
+        auto total = (long long) (nodes[(size_t) n].end - n);
+
+        for (const auto t : followedFrom (n))
+        {
+            if (! follow (t, depth + 1))
+                return false;
+
+            total = std::min<long long> (total + cost[(size_t) t], kMaxVisits + 1LL);
+        }
+
+        cost[(size_t) n] = total;
+        state[(size_t) n] = 2;
+        return true;
+    }
+
+    //==============================================================================
+    static bool readNumbers (const juce::String& text, std::vector<double>& out)
+    {
+        return forEachNumber (text, false, [&out] (const juce::String& number, const juce::String&)
+        {
+            out.push_back (number.getDoubleValue());
+            return frameworkReadsNumber (number);
+        });
+    }
+
+    /** A transform attribute as the framework reads it: each function in turn, the later ones
+        applied first. Rotations and skews are bounded by their largest possible coefficients. */
+    static bool parseTransform (juce::String text, Transform& result)
+    {
+        while (text.isNotEmpty())
+        {
+            std::vector<double> v;
+
+            if (! readNumbers (text.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false), v))
+                return false;
+
+            v.resize (std::max<size_t> (v.size(), 6), 0.0);
+            Transform t;
+
+            if (text.startsWithIgnoreCase ("matrix"))          t = Transform::bound (v[0], v[2], v[4], v[1], v[3], v[5]);
+            else if (text.startsWithIgnoreCase ("translate"))  t = Transform::translation (v[0], v[1]);
+            else if (text.startsWithIgnoreCase ("scale"))      t = Transform::scale (v[0], v[1] != 0.0 ? v[1] : v[0]);
+            else if (text.startsWithIgnoreCase ("rotate"))
+            {
+                // About (v[1], v[2]): coefficients of at most 1, a shift of at most twice the centre.
+                const auto shift = 2.0 * (std::abs (v[1]) + std::abs (v[2]));
+                t = Transform::bound (1, 1, shift, 1, 1, shift);
+            }
+            else if (text.startsWithIgnoreCase ("skew"))
+            {
+                const auto s = std::tan (v[0] * juce::MathConstants<double>::pi / 180.0);
+                t = Transform::bound (1, s, 0, s, 1, 0);
+            }
+
+            result = t.followedBy (result);
+            text = text.fromFirstOccurrenceOf (")", false, false).trimStart();
+        }
+
+        return true;
+    }
+
+    /** The path parser steps past the end of the string after an H or V that has no number. */
+    static bool pathDataEndsSafely (const juce::String& d)
+    {
+        auto end = d.getCharPointer().findTerminatingNull();
+        const auto start = d.getCharPointer();
+
+        while (end != start)
+        {
+            auto previous = end;
+            --previous;
+
+            if (! previous.isWhitespace() && *previous != ',')
+                break;
+
+            end = previous;
+        }
+
+        if (end == start)
+            return true;
+
+        --end;
+        return juce::String ("HhVv").indexOfChar (*end) < 0;
+    }
+
+    /** How far from its origin an element's own numbers reach, its units and path data included;
+        false when the framework cannot read one of them safely. */
+    bool extentOf (const juce::XmlElement& e, double viewBoxSize, double& extent) const
+    {
+        extent = 0.0;
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+        {
+            const auto name = e.getAttributeName (i);
+
+            if (name == "id" || name == "class" || name == "xlink:href" || name == "href" || name == "transform")
+                continue;
+
+            const auto isPathData = name == "d" || name == "points";
+
+            const auto measure = [&] (const juce::String& number, const juce::String& unit)
+            {
+                if (! frameworkReadsNumber (number))
+                    return false;
+
+                // Path data has commands where other values have units.
+                const auto factor = isPathData ? 1.0 : unitFactor (unit, viewBoxSize);
+                extent = std::max (extent, std::abs (number.getDoubleValue()) * factor);
+                return true;
+            };
+
+            if (! forEachNumber (e.getAttributeValue (i), isPathData, measure))
+                return false;
+        }
+
+        if (tagOf (e) == "path")
+        {
+            const auto d = e.getStringAttribute ("d");
+
+            if (! pathDataEndsSafely (d))
+                return false;
+
+            const auto bounds = juce::Drawable::parseSVGPath (d).getBounds();
+            extent = std::max ({ extent, (double) std::abs (bounds.getX()), (double) std::abs (bounds.getY()),
+                                 (double) std::abs (bounds.getRight()), (double) std::abs (bounds.getBottom()) });
+        }
+
+        return std::isfinite (extent);
+    }
+
+    /** Walks the drawing as the framework will build it, links included, with the transform on
+        the way to each element. */
+    bool walk (int n, Transform transform, double viewBoxSize, int depth)
+    {
+        if (++visits > kMaxVisits || depth > kMaxReferenceChain)
+            return false;
+
+        const auto& node = nodes[(size_t) n];
+        const auto& e = *node.element;
+
+        if (e.hasAttribute ("transform"))
+        {
+            Transform own;
+
+            if (! parseTransform (e.getStringAttribute ("transform"), own))
+                return false;
+
+            transform = own.followedBy (transform);
+        }
+
+        if (tagOf (e) == "svg")
+        {
+            // A viewBox is mapped onto the width and height: bounded by its larger scale.
+            std::vector<double> box;
+
+            if (! readNumbers (e.getStringAttribute ("viewBox"), box))
+                return false;
+
+            if (box.size() >= 4 && box[2] > 0 && box[3] > 0)
+            {
+                double size[2] = { kDefaultSize, kDefaultSize };
+
+                for (int i = 0; i < 2; ++i)
+                {
+                    const auto length = [&] (const juce::String& number, const juce::String& unit)
+                    {
+                        size[i] = std::abs (number.getDoubleValue()) * unitFactor (unit, viewBoxSize);
+                        return frameworkReadsNumber (number);
+                    };
+
+                    if (! forEachNumber (e.getStringAttribute (i == 0 ? "width" : "height"), false, length))
+                        return false;
+                }
+
+                // The framework takes 100 for a size of 0 or less, 512 for none.
+                const auto scale = std::max ({ std::max (size[0], kDefaultSize) / box[2],
+                                               std::max (size[1], kDefaultSize) / box[3], 1.0 });
+                transform = Transform::translation (-box[0], -box[1]).followedBy (Transform::scale (scale, scale)).followedBy (transform);
+                viewBoxSize = std::max (box[2], box[3]);
+            }
+        }
+
+        double extent = 0.0;
+
+        if (! extentOf (e, viewBoxSize, extent) || ! transform.keepsWithinLimit (extent))
+            return false;
+
+        for (auto child = n + 1; child < node.end; child = nodes[(size_t) child].end)
+            if (! walk (child, transform, viewBoxSize, depth))
+                return false;
+
+        for (const auto t : node.links)
+        {
+            if (isGradient (*nodes[(size_t) t].element))
+                continue;
+
+            auto linked = transform;
+
+            if (tagOf (e) == "use")
+            {
+                std::vector<double> xy;
+
+                if (! readNumbers (e.getStringAttribute ("x") + " " + e.getStringAttribute ("y"), xy))
+                    return false;
+
+                xy.resize (2, 0.0);
+                linked = Transform::translation (xy[0], xy[1]).followedBy (transform);
+            }
+
+            if (! walk (t, linked, viewBoxSize, depth + 1))
+                return false;
+        }
+
+        return true;
+    }
+
+    const juce::XmlElement& root;
+    std::vector<Node> nodes;
+    std::map<juce::String, int> ids;
+    std::vector<char> state;
+    std::vector<long long> cost;
+    int visits = 0;
+};
+
+} // namespace
+
+bool isSafeToDraw (const juce::XmlElement& root)
+{
+    return Check (root).run();
+}
+
+} // namespace KorvaneOD::ui::svg

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  What the framework's SVG code (JUCE 7) cannot survive, checked on a tree we built before the
+    tree is handed to it. A drawing an ordinary editor exports passes: transforms, gradients and
+    clip paths referenced by url(#…), <use>, long ids, units, exponents. Each check below names
+    the fault in the framework it keeps away. */
+namespace KorvaneOD::ui::svg
+{
+
+/** Coordinates of a drawing stay within this, every transform applied. The framework turns a
+    drawable's float bounds into integers unchecked (Rectangle::getSmallestIntegerContainer): a
+    coordinate beyond the integer range is undefined behaviour, and one anywhere near it makes
+    edge tables of absurd size. */
+inline constexpr double kMaxCoordinate = 1.0e6;
+
+/** How many links (use, clip-path, gradient) the framework may follow one inside another. It
+    follows each by recursion, without a limit of its own. */
+inline constexpr int kMaxReferenceChain = 16;
+
+/** How many elements the framework may visit in all, the ones reached through links counted
+    each time: links that fan out would otherwise make it parse without end. */
+inline constexpr int kMaxVisits = 100000;
+
+/** True when the framework's SVG code can build a drawable of this tree safely:
+    - no path data ends in an H or V without its number (the path parser then steps past the end
+      of the string: a heap overflow);
+    - every number is one the framework's number reader reads without overflowing an int (an
+      exponent of four or more digits), and every coordinate, with its units and every transform
+      and viewBox scaling on the way to it, stays within kMaxCoordinate (see there);
+    - no link (xlink:href, url(#…), also from a <style> element) leads back to where it came
+      from, through an element's own links, those it inherits, or those of what it contains,
+      and chains of links stay within kMaxReferenceChain and kMaxVisits (the framework follows
+      them all by recursion);
+    - an <image> is embedded data only (the framework would open whatever file its link names,
+      relative to the root folder, and read it through). */
+bool isSafeToDraw (const juce::XmlElement& root);
+
+} // namespace KorvaneOD::ui::svg

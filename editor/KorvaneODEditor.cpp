@@ -19,14 +19,6 @@ namespace
             .getChildFile ("Harrowick/KorvaneOD/KorvaneOD.settings");
     }
 
-    juce::PropertiesFile::Options settingsOptions()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "KorvaneOD";
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        return options;
-    }
-
     /** The display the window's sizes follow: the one under a window that is on the desktop itself,
         else the main one; null with no display. */
     const juce::Displays::Display* displayFor (const juce::Component& window)
@@ -48,7 +40,7 @@ KorvaneODEditor::KorvaneODEditor (KorvaneODProcessor& processorToEdit)
 
     const auto file = settingsFile();
     file.getParentDirectory().createDirectory();
-    settings = std::make_unique<juce::PropertiesFile> (file, settingsOptions());
+    settings = std::make_unique<KorvaneOD::WindowSettings> (file);
 
     panel = std::make_unique<KorvaneOD::ui::PanelView> (*skin, processorRef.valueTreeState, KorvaneOD::ui::kPanelParams);
     addAndMakeVisible (*panel);
@@ -66,8 +58,8 @@ KorvaneODEditor::KorvaneODEditor (KorvaneODProcessor& processorToEdit)
 
     setResizable (false, false);
 
-    layout = (int) sizes::layoutFromSetting (settings->getIntValue ("layout", 0));
-    sizeIndex = sizes::sizeIndexFromSetting (settings->getIntValue ("sizeIndex", 1));
+    layout = (int) sizes::layoutFromSetting (settings->getInt ("layout", 0));
+    sizeIndex = sizes::sizeIndexFromSetting (settings->getInt ("sizeIndex", 1));
 
     applyWindowSize();
     refreshPresetBar();
@@ -82,9 +74,7 @@ KorvaneODEditor::~KorvaneODEditor()
 
 void KorvaneODEditor::writeSetting (const char* key, int value)
 {
-    settings->reload();
-    settings->setValue (key, value);
-    settings->saveIfNeeded();
+    settings->setInt (key, value);
 }
 
 juce::Point<int> KorvaneODEditor::usableArea() const

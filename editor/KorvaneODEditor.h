@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PresetBarLookAndFeel.h"
+#include "editor/WindowSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,7 +84,7 @@ private:
     //==============================================================================
     KorvaneODProcessor& processorRef;
     PresetBarLookAndFeel menuLookAndFeel;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<KorvaneOD::WindowSettings> settings;
     std::unique_ptr<KorvaneOD::ui::NavySkin> skin;        // declared before the panel and the layer, which refer to it
     std::unique_ptr<KorvaneOD::ui::PanelView> panel;
     std::unique_ptr<KorvaneOD::ui::DialogLayer> dialogLayer;

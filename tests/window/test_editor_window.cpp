@@ -202,6 +202,29 @@ INSTANTIATE_TEST_SUITE_P (
                        StoredCase { "a file that is not a properties file gives the defaults", {}, 540, 760 }),
     KorvaneOD::test::NamedByWhat {});
 
+/** Settings files that froze or crashed the framework's own XML parser (and so the window as it
+    opened) open with the defaults; the first choice then writes a good file. */
+TEST_F (EditorWindow, HostileSettingsFilesOpenWithTheDefaults)
+{
+    const std::string files[] = { "<PROPERTIES><?x?>t</PROPERTIES>",
+                                  "<PROPERTIES>" + std::string (30000 * 3, '\0') + "</PROPERTIES>",
+                                  [] { std::string s = "<PROPERTIES>"; for (int i = 0; i < 30000; ++i) s += "\xe0\x80\xbc" "VALUE"; return s; }() };
+
+    for (const auto& bytes : files)
+    {
+        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithData (bytes.data(), bytes.size()));
+
+        auto& e = open();
+        EXPECT_EQ (e.getWidth(), 540);
+        EXPECT_EQ (e.getHeight(), 760);
+
+        Probe::choose (e, kLarge);
+        EXPECT_EQ (stored ("sizeIndex"), juce::String ("2"));
+        editor.reset();
+    }
+}
+
 //==============================================================================
 struct ResizeCase
 {

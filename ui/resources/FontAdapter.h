@@ -16,7 +16,7 @@
       digits as its glyphs for '0' to '9' (Inter's own tabular digits at U+E071 to U+E07A, or else
       its normal digits, centred in cells as wide as the widest);
     - string bounds, and a drawable's bounds through its own transform, which have no single call
-      here. (A drawable from SVG text is parseXML and then Drawable::createFromSVG: see BrandMark.) */
+      here. (A drawable from SVG text is our own parse and then Drawable::createFromSVG: see BrandMark.) */
 namespace KorvaneOD::ui
 {
 

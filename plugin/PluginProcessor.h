@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DryDelay.h"
+#include "HostBypass.h"
 #include "OverdriveEngine.h"
 #include "PresetManager.h"
 
@@ -68,12 +69,15 @@ private:
     void prepareDry (juce::AudioBuffer<float>& view, int numSamples);
     int channelsToProcess() const noexcept;
     float wetTarget() noexcept;
+    float wetTargetWithPort (bool portOn) noexcept;
     void pushTargetsToEngine() noexcept;
     void applyOversamplingChange() noexcept;
     void copyDry (juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept;
 
     /** The block steps both block functions share (denormals off, the oversampling change,
         silence before the first prepare), then the chunk loop with its mix. */
+    struct WetDryMix;
+
     template <typename MixFn>
     void renderChunks (juce::AudioBuffer<float>& buffer, MixFn&& mix);
 
@@ -103,6 +107,13 @@ private:
 
     RawParameter rawGain, rawFat, rawHot, rawTone, rawVolume, rawOversampling, rawInput, rawOutput, rawBypass;
     juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    /** In the LV2, where the wrapper would write the host's lv2:enabled port into the bypass
+        parameter at every block, the wrapper is not handed the parameter: it calls
+        processBlockBypassed while the port is off, and hostBypass decides between the port and
+        the parameter (see HostBypass.h). Everywhere else the host's bypass is the parameter. */
+    const bool bypassBesideHostSwitch = wrapperType == wrapperType_LV2;
+    KorvaneOD::HostBypass hostBypass;
 
     juce::AudioBuffer<float> dryScratch;
     KorvaneOD::LinearRamp<float> wetMix;

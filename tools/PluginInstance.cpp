@@ -4,6 +4,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
@@ -104,6 +105,7 @@ struct PluginInstance::Impl
     bool setUp (double rate, const std::vector<Setting>& settings, std::string& error);
     void connectPorts();
     bool prepareAtoms (bool withSettings);
+    void readAnnouncements();
 
     const Host& host;
     const std::vector<Port>& ports;
@@ -137,6 +139,9 @@ struct PluginInstance::Impl
     std::vector<float> controls;
     std::vector<std::vector<uint64_t>> atoms;
     float* latencyValue = nullptr;
+    float* enabledValue = nullptr;
+    std::vector<Setting> queued;
+    std::vector<Announcement> announced;
 
     LV2_Atom_Forge forge {};
     LV2_URID chunkType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
@@ -263,7 +268,10 @@ void PluginInstance::Impl::connectPorts()
 
             case PortKind::controlInput:
                 if (port.designation == LV2_CORE__enabled)
+                {
                     controls[i] = bypass >= 0.5f ? 0.0f : 1.0f;
+                    enabledValue = &controls[i];
+                }
                 else if (port.designation == LV2_CORE__freeWheeling)
                     controls[i] = 1.0f;  // rendering a file is offline work
                 else
@@ -312,22 +320,32 @@ bool PluginInstance::Impl::prepareAtoms (bool withSettings)
             if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
                 return false;
 
-            if (withSettings && &port == controlPort)
+            if (&port == controlPort)
             {
-                for (size_t s = 0; s < patchSets.size(); ++s)
+                const auto send = [this] (LV2_URID property, float value)
                 {
                     LV2_Atom_Forge_Frame object;
 
                     if (lv2_atom_forge_frame_time (&forge, 0) == 0
                         || lv2_atom_forge_object (&forge, &object, 0, patchSet) == 0
                         || lv2_atom_forge_key (&forge, patchProperty) == 0
-                        || lv2_atom_forge_urid (&forge, parameterUrids[s]) == 0
+                        || lv2_atom_forge_urid (&forge, property) == 0
                         || lv2_atom_forge_key (&forge, patchValue) == 0
-                        || lv2_atom_forge_float (&forge, patchSets[s].plainValue) == 0)
+                        || lv2_atom_forge_float (&forge, value) == 0)
                         return false;
 
                     lv2_atom_forge_pop (&forge, &object);
-                }
+                    return true;
+                };
+
+                if (withSettings)
+                    for (size_t s = 0; s < patchSets.size(); ++s)
+                        if (! send (parameterUrids[s], patchSets[s].plainValue))
+                            return false;
+
+                for (const auto& setting : queued)
+                    if (! send (mapper.map (setting.parameter->uri.c_str()), setting.plainValue))
+                        return false;
             }
 
             lv2_atom_forge_pop (&forge, &sequence);
@@ -368,13 +386,74 @@ bool PluginInstance::run (int numFrames, std::string& error)
         return false;
     }
 
+    d.queued.clear();
     lilv_instance_run (d.instance, (uint32_t) numFrames);
+    d.readAnnouncements();
 
     if (d.first && d.latencyValue != nullptr)
         d.latencyAtFirstBlock = (int) std::lround (*d.latencyValue);
 
     d.first = false;
     return true;
+}
+
+void PluginInstance::setEnabled (bool enabled) noexcept
+{
+    if (impl->enabledValue != nullptr)
+        *impl->enabledValue = enabled ? 1.0f : 0.0f;
+}
+
+void PluginInstance::sendWithNextRun (const Setting& setting)
+{
+    if (setting.parameter != nullptr)
+        impl->queued.push_back (setting);
+}
+
+const std::vector<PluginInstance::Announcement>& PluginInstance::announcements() const noexcept
+{
+    return impl->announced;
+}
+
+// The patch:Set objects that the plug-in wrote into its atom outputs during the last run.
+void PluginInstance::Impl::readAnnouncements()
+{
+    announced.clear();
+    const LV2_URID sequenceType = mapper.map (LV2_ATOM__Sequence);
+    const LV2_URID objectType = mapper.map (LV2_ATOM__Object);
+    const LV2_URID uridType = mapper.map (LV2_ATOM__URID);
+    const LV2_URID floatType = mapper.map (LV2_ATOM__Float);
+
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        if (ports[i].kind != PortKind::atomOutput)
+            continue;
+
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atoms[i].data());
+
+        if (sequence->atom.type != sequenceType || sequence->atom.size > atomCapacity - sizeof (LV2_Atom))
+            continue;
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+            if (object->body.otype != patchSet)
+                continue;
+
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+
+            if (property == nullptr || property->type != uridType || value == nullptr || value->type != floatType)
+                continue;
+
+            const char* uri = mapper.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            announced.push_back ({ uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body });
+        }
+    }
 }
 
 int PluginInstance::settledLatency()

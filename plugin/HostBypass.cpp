@@ -5,19 +5,27 @@ namespace KorvaneOD
 
 void HostBypass::deliver()
 {
-    const int value = toParameter.exchange (kNone, std::memory_order_acquire);
+    const auto request = toParameter.exchange (0, std::memory_order_acquire);
 
-    if (value == kNone || parameter == nullptr)
+    if (request == 0)
         return;
 
-    const float normalised = value == kBypassed ? 1.0f : 0.0f;
+    const bool bypass = (request & 1u) != 0;
+    const bool parameterAtThatSwitch = (request & 2u) != 0;
 
-    if (parameter->getValue() == normalised)
-        return;
+    if (parameter != nullptr)
+    {
+        const bool parameterBypassed = parameter->getValue() >= 0.5f;
 
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (normalised);
-    parameter->endChangeGesture();
+        if (parameterBypassed == parameterAtThatSwitch && parameterBypassed != bypass)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (bypass ? 1.0f : 0.0f);
+            parameter->endChangeGesture();
+        }
+    }
+
+    delivered.store (request >> 2, std::memory_order_release);
 }
 
 } // namespace KorvaneOD

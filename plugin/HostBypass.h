@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace KorvaneOD
 {
@@ -42,8 +43,11 @@ public:
         if (portOn != lastPortOn)
         {
             lastPortOn = portOn;
+            ++switches;
             awaited = portOn ? kOn : kBypassed;
-            toParameter.store (awaited, std::memory_order_release);
+            parameterAtSwitch = parameterBypassed;
+            toParameter.store (switches << 2 | (parameterAtSwitch ? 2u : 0u) | (awaited == kBypassed ? 1u : 0u),
+                               std::memory_order_release);
         }
 
         return current (parameterBypassed);
@@ -52,14 +56,19 @@ public:
     /** Render thread or preparing thread: the same decision without looking at the port. */
     bool current (bool parameterBypassed) noexcept
     {
-        if (awaited != kNone && (awaited == kBypassed) == parameterBypassed)
-            awaited = kNone;  // the parameter shows the port's switch: it leads again
+        // The parameter leads again once it has changed since the port's switch (the footswitch,
+        // a patch:Set, or the switch handed to it), or once the message thread has dealt with the
+        // switch.
+        if (awaited != kNone
+            && (parameterBypassed != parameterAtSwitch || delivered.load (std::memory_order_acquire) == switches))
+            awaited = kNone;
 
         return awaited != kNone ? awaited == kBypassed : parameterBypassed;
     }
 
     /** Message thread: hands a pending switch of the port to the parameter now (the timer's
-        work). */
+        work), unless the parameter has changed since the switch: that change came later and
+        wins. */
     void deliver();
 
 private:
@@ -70,10 +79,16 @@ private:
     juce::RangedAudioParameter* const parameter;
 
     // Render thread only.
-    bool lastPortOn = true;  // a host that starts the plug-in disabled switches it at the first block
-    int awaited = kNone;     // the port's last switch, until the parameter shows it
+    bool lastPortOn = true;          // a host that starts the plug-in disabled switches it at the first block
+    int awaited = kNone;             // the port's last switch, while the parameter does not lead
+    bool parameterAtSwitch = false;  // the parameter when the port switched
+    std::uint64_t switches = 0;      // the port's switches so far
 
-    std::atomic<int> toParameter { kNone };
+    // From the render thread to the message thread: the latest switch (its number, the parameter
+    // then and the port's value), 0 for none; back: the number of the last switch dealt with.
+    std::atomic<std::uint64_t> toParameter { 0 };
+    std::atomic<std::uint64_t> delivered { 0 };
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE (HostBypass)
 };

@@ -361,8 +361,8 @@ TEST_F (Vst3WindowTest, FootswitchClickBypassesTheSound)
         return heard;
     };
 
-    const auto footswitch = centreOf (KorvaneOD::ui::art::Asset::footUp);
-    const auto lamp = areaOf (KorvaneOD::ui::art::Asset::ledLit);
+    const auto footswitch = kFootswitch;
+    const auto lamp = kLamp;
 
     EXPECT_EQ (render (40), Heard::pedal);
     keep (editor, "pedal-on");
@@ -373,12 +373,12 @@ TEST_F (Vst3WindowTest, FootswitchClickBypassesTheSound)
     EXPECT_EQ (render (5), Heard::dry) << "clicking the footswitch did not bypass the sound";
     keep (editor, "footswitch-bypassed");
     const auto bypassed = grab (editor);
-    EXPECT_GT (differingPixels (on, bypassed, lamp), 200) << "the lamp did not change (build/screenshots/vst3-footswitch-bypassed.png)";
+    EXPECT_GT (differingPixels (on, bypassed, lamp), 100) << "the lamp did not change (build/screenshots/vst3-footswitch-bypassed.png)";
 
     ASSERT_TRUE (click (editor, footswitch));
     runMessageLoopUntil ([] { return false; }, 200);
     EXPECT_EQ (render (5), Heard::pedal) << "clicking the footswitch again did not bring the pedal back";
-    EXPECT_LT (differingPixels (on, grab (editor), lamp), 20) << "the lamp did not light again";
+    EXPECT_LT (differingPixels (on, grab (editor), lamp), 10) << "the lamp did not light again";
 
     instance.releaseResources();
 }

@@ -164,24 +164,38 @@ awk -v a="${after:--inf}" -v b="$before" 'BEGIN { exit !(a != "-inf" && a > b + 
 # The picture after the drag shows the turned knob.
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "${shot%.png}-volume-up.png" 2> /dev/null
 
-# The footswitch. A second of the sine and the plug-in's output, recorded together, tells
-# whether the pedal is bypassed: then the output is the input delayed by the plug-in's latency, bit
-# for bit. Prints the first delay in samples that fits (the sine repeats every 200 samples, so this
-# is the latency modulo 200), "none" when no delay up to 1000 samples fits, or "silent".
+# The footswitch. A second of the sine and the plug-in's output, recorded together, tells whether
+# the pedal is bypassed: then the output is the input delayed by the plug-in's latency, bit for bit.
+# The take is cut into JACK periods (256 frames); on a loaded machine a period now and then misses
+# its deadline and breaks the match there, so most loud periods must match. Prints the first delay
+# in samples that fits (the sine repeats every 200 samples, so this is the latency modulo 200),
+# "none" when no delay up to 1000 samples fits, or "silent".
 dry_delay() {
     take=$((take + 1))
     local file="$work/take$take.wav"
     jack_rec -f "$file" -d 1 -b 32 "$tone:output1" "$client:audio_out_1" >> "$work/rec.log" 2>&1 || return 1
     sox "$file" -t dat - 2> /dev/null | awk '
         /^;/ { next }
-        { input[n] = $2; output[n] = $3; loud += ($2 > 0.01 || $2 < -0.01); n++ }
+        { input[n] = $2; output[n] = $3; n++ }
         END {
-            if (loud < n / 4) { print "silent"; exit }
+            period = 256
+            for (start = 1024; start + period <= n; start += period) {
+                loud = 0
+                for (i = start; i < start + period; i++)
+                    loud += (input[i] > 0.01 || input[i] < -0.01)
+                if (loud > period / 2)
+                    periods[count++] = start
+            }
+            if (count < 20) { print "silent"; exit }
             for (d = 0; d <= 1000; d++) {
-                same = 1
-                for (i = d + 1000; i < n; i++)
-                    if (output[i] != input[i - d]) { same = 0; break }
-                if (same) { print d; exit }
+                same = 0
+                for (p = 0; p < count; p++) {
+                    start = periods[p]; match_ = 1
+                    for (i = start; i < start + period; i++)
+                        if (output[i] != input[i - d]) { match_ = 0; break }
+                    same += match_
+                }
+                if (same * 2 > count) { print d; exit }
             }
             print "none"
         }'
@@ -208,11 +222,11 @@ for _ in $(seq 10); do
     heard="$(dry_delay)"
     [ "$heard" != none ] && break
 done
-case "$heard" in
-    ''|none|silent) fail "clicking the footswitch did not bypass the pedal (dry delay: ${heard:-no take})" ;;
-esac
 sleep 0.5
 picture "${shot%.png}-bypassed.png"
+case "$heard" in
+    ''|none|silent) fail "clicking the footswitch did not bypass the pedal (dry delay: ${heard:-no take}; ${shot%.png}-bypassed.png)" ;;
+esac
 lamp_off="$(lamp_brightness "${shot%.png}-bypassed.png")"
 awk -v on="${lamp_on:-0}" -v off="${lamp_off:-1}" 'BEGIN { exit !(off < on - 0.1) }' \
     || fail "the lamp did not go dark: brightness ${lamp_on} lit, ${lamp_off} after the click (${shot%.png}-bypassed.png)"

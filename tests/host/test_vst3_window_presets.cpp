@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #if ! defined (KORVANE_RESOURCES_BUNDLE)
@@ -26,6 +27,15 @@ namespace
 
 using namespace KorvaneOD::hosttest;
 using namespace KorvaneOD::test::grid;
+
+/** What a block of the plug-in's output was: the pedal, or the input delayed by the latency, bit
+    for bit, or something between (a fade). */
+enum class Heard { pedal, dry, mixed };
+
+void PrintTo (Heard heard, std::ostream* os)
+{
+    *os << (heard == Heard::pedal ? "the pedal" : heard == Heard::dry ? "the dry input, delayed" : "a mix");
+}
 
 class Vst3WindowTest : public ::testing::Test
 {
@@ -330,7 +340,6 @@ TEST_F (Vst3WindowTest, FootswitchClickBypassesTheSound)
     std::vector<float> played[2];
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    enum class Heard { pedal, dry, mixed };
     const auto render = [&] (int blocks)
     {
         Heard heard = Heard::mixed;

@@ -13,8 +13,9 @@
     latency-matched dry path, the plug-in state and the preset store.
 
     The render thread reads the parameters only through their raw values, which are looked up once
-    here and sanitised as they are read; the only atomic of our own is the pending latency that the
-    render thread hands to the message thread after an oversampling change.
+    here and sanitised as they are read. The atomics of our own carry the pending latency that the
+    render thread hands to the message thread after an oversampling change and, in the LV2 only,
+    the host's bypass switch on its way to the Bypass parameter (HostBypass).
 */
 class KorvaneODProcessor : public juce::AudioProcessor,
                            private juce::AsyncUpdater

@@ -145,6 +145,7 @@ struct PluginInstance::Impl
 
     LV2_Atom_Forge forge {};
     LV2_URID chunkType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_URID sequenceType = 0, objectType = 0, uridType = 0, floatType = 0;
 
     LilvInstance* instance = nullptr;
     bool first = true;
@@ -184,7 +185,7 @@ bool PluginInstance::Impl::setUp (double rate, const std::vector<Setting>& setti
 
     const auto map = [this] (const char* uri) { return mapper.map (uri); };
     const LV2_URID intType = map (LV2_ATOM__Int);
-    const LV2_URID floatType = map (LV2_ATOM__Float);
+    floatType = map (LV2_ATOM__Float);
 
     options = {
         { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
@@ -244,6 +245,9 @@ bool PluginInstance::Impl::setUp (double rate, const std::vector<Setting>& setti
     patchSet = map (LV2_PATCH__Set);
     patchProperty = map (LV2_PATCH__property);
     patchValue = map (LV2_PATCH__value);
+    sequenceType = map (LV2_ATOM__Sequence);
+    objectType = map (LV2_ATOM__Object);
+    uridType = map (LV2_ATOM__URID);
 
     for (const auto& setting : patchSets)
         parameterUrids.push_back (map (setting.parameter->uri.c_str()));
@@ -418,10 +422,6 @@ const std::vector<PluginInstance::Announcement>& PluginInstance::announcements()
 void PluginInstance::Impl::readAnnouncements()
 {
     announced.clear();
-    const LV2_URID sequenceType = mapper.map (LV2_ATOM__Sequence);
-    const LV2_URID objectType = mapper.map (LV2_ATOM__Object);
-    const LV2_URID uridType = mapper.map (LV2_ATOM__URID);
-    const LV2_URID floatType = mapper.map (LV2_ATOM__Float);
 
     for (size_t i = 0; i < ports.size(); ++i)
     {

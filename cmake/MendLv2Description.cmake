@@ -7,9 +7,9 @@
 #    but a host sends patch:value in the parameter's plain range (the choice's 0 to 2), so a host
 #    offering "8x" would send 1 and get 4x. Each scale point gets its plain value: the minimum plus
 #    its index.
-# 2. Bypass. The wrapper sets the bypass parameter from the lv2:enabled port at every run, so a
-#    patch:Set on it never takes effect. It leaves patch:writable and stays in patch:readable,
-#    where hosts see it follow the enabled port; the enabled port is the way to switch it.
+# 2. What a generic host shows: the plug-in's class (JUCE writes a bare lv2:Plugin, so hosts
+#    file it under "Plugin" while the VST3 is a distortion), and the decibel unit of the Input and
+#    Output trims.
 # 3. Maintainer. An empty company web site or e-mail comes out as <>, which resolves to the
 #    description file itself. Empty ones are dropped; an e-mail address gets its mailto: scheme;
 #    a web site must be an http(s) URI.
@@ -29,11 +29,15 @@ if(NOT EXISTS "${ttl}")
     message(FATAL_ERROR "MendLv2Description: ${ttl} does not exist (did juce_lv2_helper run?)")
 endif()
 
-file(STRINGS "${PARAMETER_IDS}" bypass_line REGEX "kBypass = \"[^\"]+\"")
-if(NOT bypass_line MATCHES "kBypass = \"([^\"]+)\"")
-    message(FATAL_ERROR "MendLv2Description: no kBypass identifier in ${PARAMETER_IDS}")
-endif()
-set(bypass_id "${CMAKE_MATCH_1}")
+# The identifiers of the parameters measured in decibels.
+set(decibel_ids "")
+foreach(constant kInput kOutput)
+    file(STRINGS "${PARAMETER_IDS}" id_line REGEX "${constant} = \"[^\"]+\"")
+    if(NOT id_line MATCHES "${constant} = \"([^\"]+)\"")
+        message(FATAL_ERROR "MendLv2Description: no ${constant} identifier in ${PARAMETER_IDS}")
+    endif()
+    list(APPEND decibel_ids "${CMAKE_MATCH_1}")
+endforeach()
 
 file(READ "${ttl}" original)
 set(text "${original}")
@@ -102,26 +106,32 @@ endif()
 
 string(REPLACE ";" "\n\n" text "${mended_statements}")
 
-# --- 2. Bypass out of patch:writable -----------------------------------------------------------
+# --- 2. Class and units ------------------------------------------------------------------------
 
-if(NOT text MATCHES "\tpatch:writable\n([^${semi}]*)${semi}")
-    fail("no patch:writable list")
+if(NOT text MATCHES "\ta lv2:Plugin( , lv2:DistortionPlugin)? ${semi}\n")
+    fail("no \"a lv2:Plugin\" line in the plug-in's statement")
 endif()
-set(writable_block "${CMAKE_MATCH_0}")
-string(REGEX MATCHALL "plug:[^ ,\n]+" writable "${CMAKE_MATCH_1}")
-if(NOT writable)
-    fail("empty patch:writable list")
-endif()
-list(REMOVE_ITEM writable "plug:${bypass_id}")
-if(NOT writable)
-    fail("patch:writable lists nothing but the bypass parameter")
-endif()
-list(JOIN writable " ,\n\t\t" joined)
-string(REPLACE "${writable_block}" "\tpatch:writable\n\t\t${joined} ${semi}" text "${text}")
+string(REPLACE "\ta lv2:Plugin ${semi}\n" "\ta lv2:Plugin , lv2:DistortionPlugin ${semi}\n" text "${text}")
 
-if(NOT text MATCHES "\tpatch:readable\n[^${semi}]*plug:${bypass_id}[ ,\n${semi}]")
-    fail("the bypass parameter plug:${bypass_id} is not in patch:readable")
-endif()
+foreach(id IN LISTS decibel_ids)
+    set(head "plug:${id}\n\ta lv2:Parameter ${semi}\n")
+    string(FIND "${text}" "${head}" at)
+    if(at EQUAL -1)
+        fail("no parameter statement for plug:${id}")
+    endif()
+    string(SUBSTRING "${text}" ${at} -1 rest)
+    string(FIND "${rest}" " .\n" statement_end)
+    string(SUBSTRING "${rest}" 0 ${statement_end} statement)
+    if(NOT statement MATCHES "units:unit")
+        set(range "\trdfs:range atom:Float ${semi}\n")
+        string(FIND "${statement}" "${range}" range_at)
+        if(range_at EQUAL -1)
+            fail("parameter plug:${id} has no rdfs:range line")
+        endif()
+        string(REPLACE "${range}" "${range}\tunits:unit units:db ${semi}\n" mended "${statement}")
+        string(REPLACE "${statement}" "${mended}" text "${text}")
+    endif()
+endforeach()
 
 # --- 3. Maintainer's web site and e-mail -------------------------------------------------------
 

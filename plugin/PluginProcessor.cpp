@@ -24,7 +24,8 @@ KorvaneODProcessor::KorvaneODProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "Parameters", createParameterLayout()),
-      presetManager (valueTreeState)
+      presetManager (valueTreeState),
+      hostBypass (valueTreeState.getParameter (ids::kBypass))
 {
     rawGain = RawParameter (valueTreeState, ids::kGain);
     rawFat = RawParameter (valueTreeState, ids::kFat);
@@ -36,6 +37,9 @@ KorvaneODProcessor::KorvaneODProcessor()
     rawOutput = RawParameter (valueTreeState, ids::kOutput);
     rawBypass = RawParameter (valueTreeState, ids::kBypass);
     bypassParameter = valueTreeState.getParameter (ids::kBypass);
+
+    if (bypassBesideHostSwitch)
+        hostBypass.start();
 }
 
 KorvaneODProcessor::~KorvaneODProcessor()
@@ -103,7 +107,8 @@ const juce::String KorvaneODProcessor::getProgramName (int index)
 
 juce::AudioProcessorParameter* KorvaneODProcessor::getBypassParameter() const
 {
-    return bypassParameter;
+    // The LV2 wrapper would overwrite the parameter from its enabled port at every block.
+    return bypassBesideHostSwitch ? nullptr : bypassParameter;
 }
 
 juce::AudioProcessorEditor* KorvaneODProcessor::createEditor()
@@ -163,7 +168,15 @@ int KorvaneODProcessor::channelsToProcess() const noexcept
 
 float KorvaneODProcessor::wetTarget() noexcept
 {
-    return rawBypass.read() < 0.5f ? 1.0f : 0.0f;
+    const bool parameterBypassed = ! (rawBypass.read() < 0.5f);
+    const bool bypassed = bypassBesideHostSwitch ? hostBypass.current (parameterBypassed) : parameterBypassed;
+    return bypassed ? 0.0f : 1.0f;
+}
+
+float KorvaneODProcessor::wetTargetWithPort (bool portOn) noexcept
+{
+    const bool parameterBypassed = ! (rawBypass.read() < 0.5f);
+    return hostBypass.bypassed (portOn, parameterBypassed) ? 0.0f : 1.0f;
 }
 
 void KorvaneODProcessor::pushTargetsToEngine() noexcept
@@ -319,44 +332,57 @@ void KorvaneODProcessor::copyDry (juce::AudioBuffer<float>& view, int numChannel
         view.copyFrom (c, 0, dryScratch, c, 0, numSamples);
 }
 
-void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+// Mixes the engine's output with the dry signal through the bypass ramp.
+struct KorvaneODProcessor::WetDryMix
 {
-    struct WetDryMix
+    KorvaneODProcessor& p;
+    bool portOn;
+
+    void beforeEngine() noexcept
     {
-        KorvaneODProcessor& p;
+        p.wetMix.setTargetValue (p.bypassBesideHostSwitch ? p.wetTargetWithPort (portOn) : p.wetTarget());
+    }
 
-        void beforeEngine() noexcept { p.wetMix.setTargetValue (p.wetTarget()); }
+    void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
+    {
+        auto& ramp = p.wetMix;
 
-        void afterEngine (juce::AudioBuffer<float>& view, int numOut, int n) noexcept
+        if (ramp.isMoving())
         {
-            auto& ramp = p.wetMix;
-
-            if (ramp.isMoving())
+            for (int i = 0; i < n; ++i)
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    const float g = ramp.getNextValue();
+                const float g = ramp.getNextValue();
 
-                    for (int c = 0; c < numOut; ++c)
-                    {
-                        float* wet = view.getWritePointer (c);
-                        const float dry = p.dryScratch.getSample (c, i);
-                        wet[i] = wet[i] * g + dry * (1.0f - g);
-                    }
+                for (int c = 0; c < numOut; ++c)
+                {
+                    float* wet = view.getWritePointer (c);
+                    const float dry = p.dryScratch.getSample (c, i);
+                    wet[i] = wet[i] * g + dry * (1.0f - g);
                 }
             }
-            else if (ramp.getTargetValue() == 0.0f)
-            {
-                p.copyDry (view, numOut, n);
-            }
         }
-    };
+        else if (ramp.getTargetValue() == 0.0f)
+        {
+            p.copyDry (view, numOut, n);
+        }
+    }
+};
 
-    renderChunks (buffer, WetDryMix { *this });
+void KorvaneODProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    renderChunks (buffer, WetDryMix { *this, true });
 }
 
 void KorvaneODProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // In the LV2 this is the host's own bypass (its enabled port is off): the pedal fades to the
+    // dry signal as from the footswitch, and a later footswitch press or patch:Set wins again.
+    if (bypassBesideHostSwitch)
+    {
+        renderChunks (buffer, WetDryMix { *this, false });
+        return;
+    }
+
     // The engine keeps running so its smoothers, filters and oversamplers stay current; the
     // output is the delayed dry signal alone.
     struct DryOnly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DryDelay.h"
+#include "HostBypass.h"
 #include "OverdriveEngine.h"
 #include "PresetManager.h"
 
@@ -12,8 +13,9 @@
     latency-matched dry path, the plug-in state and the preset store.
 
     The render thread reads the parameters only through their raw values, which are looked up once
-    here and sanitised as they are read; the only atomic of our own is the pending latency that the
-    render thread hands to the message thread after an oversampling change.
+    here and sanitised as they are read. The atomics of our own carry the pending latency that the
+    render thread hands to the message thread after an oversampling change and, in the LV2 only,
+    the host's bypass switch on its way to the Bypass parameter (HostBypass).
 */
 class KorvaneODProcessor : public juce::AudioProcessor,
                            private juce::AsyncUpdater
@@ -68,12 +70,15 @@ private:
     void prepareDry (juce::AudioBuffer<float>& view, int numSamples);
     int channelsToProcess() const noexcept;
     float wetTarget() noexcept;
+    float wetTargetWithPort (bool portOn) noexcept;
     void pushTargetsToEngine() noexcept;
     void applyOversamplingChange() noexcept;
     void copyDry (juce::AudioBuffer<float>& view, int numChannels, int numSamples) noexcept;
 
     /** The block steps both block functions share (denormals off, the oversampling change,
         silence before the first prepare), then the chunk loop with its mix. */
+    struct WetDryMix;
+
     template <typename MixFn>
     void renderChunks (juce::AudioBuffer<float>& buffer, MixFn&& mix);
 
@@ -103,6 +108,13 @@ private:
 
     RawParameter rawGain, rawFat, rawHot, rawTone, rawVolume, rawOversampling, rawInput, rawOutput, rawBypass;
     juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    /** In the LV2, where the wrapper would write the host's lv2:enabled port into the bypass
+        parameter at every block, the wrapper is not handed the parameter: it calls
+        processBlockBypassed while the port is off, and hostBypass decides between the port and
+        the parameter (see HostBypass.h). Everywhere else the host's bypass is the parameter. */
+    const bool bypassBesideHostSwitch = wrapperType == wrapperType_LV2;
+    KorvaneOD::HostBypass hostBypass;
 
     juce::AudioBuffer<float> dryScratch;
     KorvaneOD::LinearRamp<float> wetMix;

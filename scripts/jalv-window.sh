@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The LV2's own window in jalv's GTK host: jalv.gtk3 on a private JACK server with the dummy driver,
 # under a private Xvfb screen. Passes when the window opens and shows the pedal (a screenshot is
-# written to SHOT_PNG and checked for the panel's navy), and when dragging the Volume knob upwards
-# with the X pointer makes the plug-in's output on JACK louder.
+# written to SHOT_PNG and checked for the panel's navy), when dragging the Volume knob upwards
+# with the X pointer makes the plug-in's output on JACK louder, and when a click on the footswitch
+# bypasses the pedal (the output becomes the input delayed by the latency, bit for bit, and the lamp
+# goes dark) and a second click brings it back.
 #
 # The input is a steady sine (jack_simple_client); the output level is measured by recording the
 # plug-in's output port with jack_rec and reading its RMS level with sox, before the drag and then
@@ -127,12 +129,12 @@ wait_until 100 tone_ports || fail "the sine client did not register its ports"
 jack_connect "$tone:output1" "$client:audio_in_1" && jack_connect "$tone:output2" "$client:audio_in_2" \
     || fail "cannot connect the sine to the plug-in"
 
-# RMS level (dB) of half a second of the plug-in's left output.
+# RMS level (dB) of a second of the plug-in's left output (jack_rec takes whole seconds).
 take=0
 level() {
     take=$((take + 1))
     local file="$work/take$take.wav"
-    jack_rec -f "$file" -d 0.5 -b 16 "$client:audio_out_1" >> "$work/rec.log" 2>&1 || return 1
+    jack_rec -f "$file" -d 1 -b 16 "$client:audio_out_1" >> "$work/rec.log" 2>&1 || return 1
     sox "$file" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'
 }
 
@@ -162,5 +164,84 @@ awk -v a="${after:--inf}" -v b="$before" 'BEGIN { exit !(a != "-inf" && a > b + 
 # The picture after the drag shows the turned knob.
 import -window root -crop "${w}x${h}+${x}+${y}" +repage "${shot%.png}-volume-up.png" 2> /dev/null
 
+# The footswitch. A second of the sine and the plug-in's output, recorded together, tells whether
+# the pedal is bypassed: then the output is the input delayed by the plug-in's latency, bit for bit.
+# The take is cut into JACK periods (256 frames); on a loaded machine a period now and then misses
+# its deadline and breaks the match there, so most loud periods must match. Prints the first delay
+# in samples that fits (the sine repeats every 200 samples, so this is the latency modulo 200),
+# "none" when no delay up to 1000 samples fits, or "silent".
+dry_delay() {
+    take=$((take + 1))
+    local file="$work/take$take.wav"
+    jack_rec -f "$file" -d 1 -b 32 "$tone:output1" "$client:audio_out_1" >> "$work/rec.log" 2>&1 || return 1
+    sox "$file" -t dat - 2> /dev/null | awk '
+        /^;/ { next }
+        { input[n] = $2; output[n] = $3; n++ }
+        END {
+            period = 256
+            for (start = 1024; start + period <= n; start += period) {
+                loud = 0
+                for (i = start; i < start + period; i++)
+                    loud += (input[i] > 0.01 || input[i] < -0.01)
+                if (loud > period / 2)
+                    periods[count++] = start
+            }
+            if (count < 20) { print "silent"; exit }
+            for (d = 0; d <= 1000; d++) {
+                same = 0
+                for (p = 0; p < count; p++) {
+                    start = periods[p]; match_ = 1
+                    for (i = start; i < start + period; i++)
+                        if (output[i] != input[i - d]) { match_ = 0; break }
+                    same += match_
+                }
+                if (same * 2 > count) { print d; exit }
+            }
+            print "none"
+        }'
+}
+
+# Mean brightness of the lamp in a picture of the window: the 30 x 30 square around it in the tall
+# panel grid (540 x 760), scaled to the window.
+lamp_brightness() {
+    convert "$1" -crop "$((w * 30 / 540))x$((h * 30 / 760))+$((w * 255 / 540))+$((h * 309 / 760))" +repage \
+        -colorspace gray -format '%[fx:mean]' info: 2> /dev/null
+}
+
+picture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1" 2> /dev/null; }
+
+# The middle of the footswitch's outline (ui/skin/ArtworkHulls.h) in the tall grid: (270, 627).
+fx=$((x + w * 270 / 540)); fy=$((y + h * 627 / 760))
+heard="$(dry_delay)"
+[ "$heard" = none ] || fail "before the footswitch is clicked the output should be the pedal's, not the input (dry delay: ${heard:-no take})"
+picture "${shot%.png}-pedal-on.png"
+lamp_on="$(lamp_brightness "${shot%.png}-pedal-on.png")"
+
+xdotool mousemove --sync "$fx" "$fy" click 1 || fail "xdotool cannot click the footswitch"
+for _ in $(seq 10); do
+    heard="$(dry_delay)"
+    [ "$heard" != none ] && break
+done
+sleep 0.5
+picture "${shot%.png}-bypassed.png"
+case "$heard" in
+    ''|none|silent) fail "clicking the footswitch did not bypass the pedal (dry delay: ${heard:-no take}; ${shot%.png}-bypassed.png)" ;;
+esac
+lamp_off="$(lamp_brightness "${shot%.png}-bypassed.png")"
+awk -v on="${lamp_on:-0}" -v off="${lamp_off:-1}" 'BEGIN { exit !(off < on - 0.1) }' \
+    || fail "the lamp did not go dark: brightness ${lamp_on} lit, ${lamp_off} after the click (${shot%.png}-bypassed.png)"
+
+xdotool mousemove --sync "$fx" "$fy" click 1 || fail "xdotool cannot click the footswitch"
+for _ in $(seq 10); do
+    heard="$(dry_delay)"
+    [ "$heard" = none ] && break
+done
+[ "$heard" = none ] || fail "clicking the footswitch again did not bring the pedal back (dry delay: ${heard:-no take})"
+sleep 0.5
+picture "${shot%.png}-pedal-back.png"
+lamp_back="$(lamp_brightness "${shot%.png}-pedal-back.png")"
+awk -v on="${lamp_on:-0}" -v back="${lamp_back:-0}" 'BEGIN { d = on - back; exit !(d < 0.02 && d > -0.02) }' \
+    || fail "the lamp did not light again: brightness ${lamp_on} lit, ${lamp_back} after the second click"
+
 kill -0 "$jalv_pid" 2> /dev/null || fail "jalv.gtk3 ended while the window was open"
-echo "PASSED: jalv.gtk3 showed the pedal (${w}x${h}; $shot) and dragging Volume up raised the output from ${before} dB to ${after} dB"
+echo "PASSED: jalv.gtk3 showed the pedal (${w}x${h}; $shot), dragging Volume up raised the output from ${before} dB to ${after} dB, and the footswitch bypassed the pedal (the output was the input delayed, bit for bit; lamp ${lamp_on} -> ${lamp_off}) and brought it back"

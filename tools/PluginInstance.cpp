@@ -4,6 +4,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
@@ -104,6 +105,7 @@ struct PluginInstance::Impl
     bool setUp (double rate, const std::vector<Setting>& settings, std::string& error);
     void connectPorts();
     bool prepareAtoms (bool withSettings);
+    void readAnnouncements();
 
     const Host& host;
     const std::vector<Port>& ports;
@@ -137,9 +139,13 @@ struct PluginInstance::Impl
     std::vector<float> controls;
     std::vector<std::vector<uint64_t>> atoms;
     float* latencyValue = nullptr;
+    float* enabledValue = nullptr;
+    std::vector<Setting> queued;
+    std::vector<Announcement> announced;
 
     LV2_Atom_Forge forge {};
     LV2_URID chunkType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_URID sequenceType = 0, objectType = 0, uridType = 0, floatType = 0;
 
     LilvInstance* instance = nullptr;
     bool first = true;
@@ -179,7 +185,7 @@ bool PluginInstance::Impl::setUp (double rate, const std::vector<Setting>& setti
 
     const auto map = [this] (const char* uri) { return mapper.map (uri); };
     const LV2_URID intType = map (LV2_ATOM__Int);
-    const LV2_URID floatType = map (LV2_ATOM__Float);
+    floatType = map (LV2_ATOM__Float);
 
     options = {
         { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
@@ -239,6 +245,9 @@ bool PluginInstance::Impl::setUp (double rate, const std::vector<Setting>& setti
     patchSet = map (LV2_PATCH__Set);
     patchProperty = map (LV2_PATCH__property);
     patchValue = map (LV2_PATCH__value);
+    sequenceType = map (LV2_ATOM__Sequence);
+    objectType = map (LV2_ATOM__Object);
+    uridType = map (LV2_ATOM__URID);
 
     for (const auto& setting : patchSets)
         parameterUrids.push_back (map (setting.parameter->uri.c_str()));
@@ -263,7 +272,10 @@ void PluginInstance::Impl::connectPorts()
 
             case PortKind::controlInput:
                 if (port.designation == LV2_CORE__enabled)
+                {
                     controls[i] = bypass >= 0.5f ? 0.0f : 1.0f;
+                    enabledValue = &controls[i];
+                }
                 else if (port.designation == LV2_CORE__freeWheeling)
                     controls[i] = 1.0f;  // rendering a file is offline work
                 else
@@ -312,22 +324,32 @@ bool PluginInstance::Impl::prepareAtoms (bool withSettings)
             if (lv2_atom_forge_sequence_head (&forge, &sequence, 0) == 0)
                 return false;
 
-            if (withSettings && &port == controlPort)
+            if (&port == controlPort)
             {
-                for (size_t s = 0; s < patchSets.size(); ++s)
+                const auto send = [this] (LV2_URID property, float value)
                 {
                     LV2_Atom_Forge_Frame object;
 
                     if (lv2_atom_forge_frame_time (&forge, 0) == 0
                         || lv2_atom_forge_object (&forge, &object, 0, patchSet) == 0
                         || lv2_atom_forge_key (&forge, patchProperty) == 0
-                        || lv2_atom_forge_urid (&forge, parameterUrids[s]) == 0
+                        || lv2_atom_forge_urid (&forge, property) == 0
                         || lv2_atom_forge_key (&forge, patchValue) == 0
-                        || lv2_atom_forge_float (&forge, patchSets[s].plainValue) == 0)
+                        || lv2_atom_forge_float (&forge, value) == 0)
                         return false;
 
                     lv2_atom_forge_pop (&forge, &object);
-                }
+                    return true;
+                };
+
+                if (withSettings)
+                    for (size_t s = 0; s < patchSets.size(); ++s)
+                        if (! send (parameterUrids[s], patchSets[s].plainValue))
+                            return false;
+
+                for (const auto& setting : queued)
+                    if (! send (mapper.map (setting.parameter->uri.c_str()), setting.plainValue))
+                        return false;
             }
 
             lv2_atom_forge_pop (&forge, &sequence);
@@ -368,13 +390,70 @@ bool PluginInstance::run (int numFrames, std::string& error)
         return false;
     }
 
+    d.queued.clear();
     lilv_instance_run (d.instance, (uint32_t) numFrames);
+    d.readAnnouncements();
 
     if (d.first && d.latencyValue != nullptr)
         d.latencyAtFirstBlock = (int) std::lround (*d.latencyValue);
 
     d.first = false;
     return true;
+}
+
+void PluginInstance::setEnabled (bool enabled) noexcept
+{
+    if (impl->enabledValue != nullptr)
+        *impl->enabledValue = enabled ? 1.0f : 0.0f;
+}
+
+void PluginInstance::sendWithNextRun (const Setting& setting)
+{
+    if (setting.parameter != nullptr)
+        impl->queued.push_back (setting);
+}
+
+const std::vector<PluginInstance::Announcement>& PluginInstance::announcements() const noexcept
+{
+    return impl->announced;
+}
+
+// The patch:Set objects that the plug-in wrote into its atom outputs during the last run.
+void PluginInstance::Impl::readAnnouncements()
+{
+    announced.clear();
+
+    for (size_t i = 0; i < ports.size(); ++i)
+    {
+        if (ports[i].kind != PortKind::atomOutput)
+            continue;
+
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atoms[i].data());
+
+        if (sequence->atom.type != sequenceType || sequence->atom.size > atomCapacity - sizeof (LV2_Atom))
+            continue;
+
+        LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+        {
+            if (event->body.type != objectType)
+                continue;
+
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+
+            if (object->body.otype != patchSet)
+                continue;
+
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get (object, patchProperty, &property, patchValue, &value, 0);
+
+            if (property == nullptr || property->type != uridType || value == nullptr || value->type != floatType)
+                continue;
+
+            const char* uri = mapper.unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
+            announced.push_back ({ uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body });
+        }
+    }
 }
 
 int PluginInstance::settledLatency()

@@ -50,6 +50,23 @@ public:
         the reason in `error`, when the settings do not fit into the atom buffer. */
     bool run (int numFrames, std::string& error);
 
+    /** Switches the plug-in's lv2:enabled port (when it has one) for the runs that follow, as a
+        host's own bypass switch does. */
+    void setEnabled (bool enabled) noexcept;
+
+    /** Sends a value to a parameter as a patch:Set with the next run(). */
+    void sendWithNextRun (const Setting& setting);
+
+    /** A parameter value that the plug-in announced on its atom output (a patch:Set). */
+    struct Announcement
+    {
+        std::string uri;
+        float value = 0.0f;
+    };
+
+    /** What the plug-in announced during the last run(), in order. */
+    const std::vector<Announcement>& announcements() const noexcept;
+
     /** The latency port's value after the first run(), or 0 when the plug-in has no latency
         port or has not run yet. */
     int latencyAtFirstBlock() const noexcept;

@@ -239,8 +239,8 @@ void Host::Impl::readParameters()
     LILV_FOREACH (nodes, it, writable.get())
         settable.push_back (lilv_nodes_get (writable.get(), it));
 
-    // The bypass parameter follows the enabled port, so the plug-in lists it as readable only; it
-    // is set through that port.
+    // Earlier builds of the plug-in listed the bypass parameter as readable only (JUCE's wrapper
+    // overwrote it from the enabled port); it is set through that port all the same.
     const Node readablePredicate { uri (LV2_PATCH__readable) };
     const Node bypassUri { uri ((prefix + kBypassParameterId).c_str()) };
     if (hasEnabledPort && ! lilv_nodes_contains (writable.get(), bypassUri.get())

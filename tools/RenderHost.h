@@ -21,10 +21,9 @@
     patch:Set objects with the first block and reads the latency from the plug-in's lv2:latency
     output port.
 
-    The wrapper overwrites the plug-in's bypass parameter at every run() from the lv2:enabled
-    control port, so a patch:Set on that parameter would never take effect. The parameter with
-    the id kBypassParameterId therefore drives the enabled port (enabled = 1 - bypass) whenever
-    the plug-in has one.
+    The parameter with the id kBypassParameterId drives the lv2:enabled control port
+    (enabled = 1 - bypass) whenever the plug-in has one, as a host's own bypass switch does; the
+    plug-in takes a patch:Set of it as well (PluginInstance::sendWithNextRun).
 */
 namespace KorvaneOD::render
 {

@@ -79,8 +79,8 @@ Parameters take plain values, not normalised ones:
 Unset parameters keep the plug-in's defaults. The values reach the plug-in with the first
 block; the plug-in then glides its controls to them over a few tens of milliseconds, and
 bypass=1 crossfades to the dry signal over the first 5 ms. Use --preroll (e.g. 4800 at 48 kHz)
-to render only the settled result. bypass drives the plug-in's "enabled" port, the only way
-a JUCE LV2 plug-in takes its bypass from a host.
+to render only the settled result. bypass drives the plug-in's "enabled" port, as a host's
+own bypass switch does.
 
 Channels: a stereo INPUT feeds the plug-in's two inputs. A mono INPUT is fed to both inputs
 (as a mono source into a stereo insert); OUTPUT always has the plug-in's two output

@@ -1,5 +1,6 @@
 // The built LV2 bundle as a generic LV2 host reads it through lilv: the parameters it may set,
-// the values its scale points stand for, how bypass is switched, and the maker's links.
+// the values its scale points stand for, how bypass is switched, the plug-in's class and units,
+// and the maker's links.
 
 #include "plugin/ParameterIds.h"
 #include "ui/PanelParams.h"
@@ -9,8 +10,10 @@
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
+#include <lv2/units/units.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -154,24 +157,20 @@ TEST_F (Lv2Bundle, ScalePointsHoldThePlainValuesThatSelectThem)
     EXPECT_EQ (number (oversampling.get(), LV2_CORE__default), 1.0f) << "the default is the \"4x\" point";
 }
 
-// JUCE's wrapper sets the bypass parameter from the lv2:enabled port at every run, so a host that
-// set the parameter would see nothing happen. It is readable (it follows the enabled port), not
-// writable, and the enabled port is there to switch it.
-TEST_F (Lv2Bundle, BypassIsSwitchedThroughTheEnabledPortOnly)
+// Every parameter, Bypass included, may be set by a host (patch:writable) and is reported back
+// (patch:readable); the host's own bypass switch is the lv2:enabled port beside it.
+TEST_F (Lv2Bundle, EveryParameterIsWritableAndTheEnabledPortSwitchesBypass)
 {
-    const auto bypass = parameterUri (KorvaneOD::ids::kBypass);
     const auto writable = listed (LV2_PATCH__writable);
     const auto readable = listed (LV2_PATCH__readable);
 
-    EXPECT_EQ (std::count (writable.begin(), writable.end(), text (bypass.get())), 0) << "bypass is listed as writable";
-    EXPECT_EQ (std::count (readable.begin(), readable.end(), text (bypass.get())), 1) << "bypass is not readable";
-
     for (const char* id : { KorvaneOD::ids::kGain, KorvaneOD::ids::kFat, KorvaneOD::ids::kHot, KorvaneOD::ids::kTone,
                             KorvaneOD::ids::kVolume, KorvaneOD::ids::kOversampling, KorvaneOD::ids::kInput,
-                            KorvaneOD::ids::kOutput })
+                            KorvaneOD::ids::kOutput, KorvaneOD::ids::kBypass })
     {
         const auto parameter = parameterUri (id);
         EXPECT_EQ (std::count (writable.begin(), writable.end(), text (parameter.get())), 1) << id << " is not writable";
+        EXPECT_EQ (std::count (readable.begin(), readable.end(), text (parameter.get())), 1) << id << " is not readable";
     }
 
     const Node enabled = uri (LV2_CORE__enabled);
@@ -190,6 +189,51 @@ TEST_F (Lv2Bundle, BypassIsSwitchedThroughTheEnabledPortOnly)
     const Node ownedDefault { defaultValue };
     ASSERT_NE (defaultValue, nullptr);
     EXPECT_EQ (lilv_node_as_float (defaultValue), 1.0f) << "the plug-in starts enabled";
+}
+
+// What a generic host files and labels: the plug-in under Distortion (as the VST3's category), the
+// trims in decibels.
+TEST_F (Lv2Bundle, ClassIsDistortionAndTheTrimsAreInDecibels)
+{
+    const Node rdfType = uri ("http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    const Node distortion = uri (LV2_CORE__DistortionPlugin);
+    EXPECT_TRUE (lilv_world_ask (world, lilv_plugin_get_uri (plugin), rdfType.get(), distortion.get()))
+        << "the plug-in is not an lv2:DistortionPlugin";
+
+    // The class as a host names it, from the LV2 core's own class tree (installed with the LV2
+    // headers the build uses).
+    for (const char* core : { "/usr/lib/lv2/core.lv2/", "/usr/local/lib/lv2/core.lv2/" })
+    {
+        if (! std::filesystem::is_directory (core))
+            continue;
+
+        const Node coreBundle { lilv_new_file_uri (world, nullptr, core) };
+        lilv_world_load_bundle (world, coreBundle.get());
+        lilv_world_load_specifications (world);
+        lilv_world_load_plugin_classes (world);
+        const LilvPluginClass* pluginClass = lilv_plugin_get_class (plugin);
+        ASSERT_NE (pluginClass, nullptr);
+        EXPECT_EQ (text (lilv_plugin_class_get_uri (pluginClass)), LV2_CORE__DistortionPlugin)
+            << "lilv files the plug-in under \"" << text (lilv_plugin_class_get_label (pluginClass)) << "\"";
+        break;
+    }
+
+    const Node unit = uri (LV2_UNITS__unit);
+    const Node decibels = uri (LV2_UNITS__db);
+
+    for (const char* id : { KorvaneOD::ids::kInput, KorvaneOD::ids::kOutput })
+    {
+        const Node parameter = parameterUri (id);
+        const Node value { lilv_world_get (world, parameter.get(), unit.get(), nullptr) };
+        EXPECT_EQ (text (value.get()), text (decibels.get())) << id << " has no units:unit units:db";
+    }
+
+    for (const char* id : { KorvaneOD::ids::kGain, KorvaneOD::ids::kVolume, KorvaneOD::ids::kBypass })
+    {
+        const Node parameter = parameterUri (id);
+        const Node value { lilv_world_get (world, parameter.get(), unit.get(), nullptr) };
+        EXPECT_EQ (value, nullptr) << id << " has the unit " << text (value.get());
+    }
 }
 
 // An empty web site or e-mail in the generated data is the relative URI <>, which a host resolves

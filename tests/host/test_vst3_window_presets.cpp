@@ -12,8 +12,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #if ! defined (KORVANE_RESOURCES_BUNDLE)
@@ -25,6 +27,15 @@ namespace
 
 using namespace KorvaneOD::hosttest;
 using namespace KorvaneOD::test::grid;
+
+/** What a block of the plug-in's output was: the pedal, or the input delayed by the latency, bit
+    for bit, or something between (a fade). */
+enum class Heard { pedal, dry, mixed };
+
+void PrintTo (Heard heard, std::ostream* os)
+{
+    *os << (heard == Heard::pedal ? "the pedal" : heard == Heard::dry ? "the dry input, delayed" : "a mix");
+}
 
 class Vst3WindowTest : public ::testing::Test
 {
@@ -308,6 +319,77 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
         keepImage (image, name);
 
     EXPECT_EQ (presetsFile().loadFileAsString(), before) << "the presets file changed while it could not be written";
+}
+
+// The footswitch, clicked with the pointer, bypasses the sound in the host: the output becomes the
+// input delayed by the latency, bit for bit, and the lamp goes dark; a second click brings the
+// pedal back.
+TEST_F (Vst3WindowTest, FootswitchClickBypassesTheSound)
+{
+    auto opened = open ({ 0, 0 });
+    ASSERT_NE (opened.editor, nullptr);
+    auto& instance = *opened.instance;
+    auto& editor = *opened.editor;
+
+    constexpr int block = 256;
+    instance.prepareToPlay (kRate, block);
+    const int latency = instance.getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    // A steady tone, kept so that each block can be compared with the input `latency` earlier.
+    std::vector<float> played[2];
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto render = [&] (int blocks)
+    {
+        Heard heard = Heard::mixed;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto t = (double) played[c].size() / kRate;
+                    played[c].push_back ((float) ((c == 0 ? 0.4 : 0.3) * std::sin (6.283185307179586 * (c == 0 ? 196.0 : 311.0) * t)));
+                    buffer.setSample (c, i, played[c].back());
+                }
+
+            instance.processBlock (buffer, midi);
+
+            bool exact = true;
+            float largest = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                {
+                    const auto source = (long long) played[c].size() - block + i - latency;
+                    const float dry = source >= 0 ? played[c][(size_t) source] : 0.0f;
+                    exact = exact && buffer.getSample (c, i) == dry;
+                    largest = std::max (largest, std::abs (buffer.getSample (c, i) - dry));
+                }
+            heard = exact ? Heard::dry : (largest > 0.05f ? Heard::pedal : Heard::mixed);
+        }
+        return heard;
+    };
+
+    const auto footswitch = kFootswitch;
+    const auto lamp = kLamp;
+
+    EXPECT_EQ (render (40), Heard::pedal);
+    keep (editor, "pedal-on");
+    const auto on = grab (editor);
+
+    ASSERT_TRUE (click (editor, footswitch));
+    runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_EQ (render (5), Heard::dry) << "clicking the footswitch did not bypass the sound";
+    keep (editor, "footswitch-bypassed");
+    const auto bypassed = grab (editor);
+    EXPECT_GT (differingPixels (on, bypassed, lamp), 100) << "the lamp did not change (build/screenshots/vst3-footswitch-bypassed.png)";
+
+    ASSERT_TRUE (click (editor, footswitch));
+    runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_EQ (render (5), Heard::pedal) << "clicking the footswitch again did not bring the pedal back";
+    EXPECT_LT (differingPixels (on, grab (editor), lamp), 10) << "the lamp did not light again";
+
+    instance.releaseResources();
 }
 
 } // namespace

@@ -44,6 +44,29 @@ constexpr Area areaOf (ui::art::Asset asset)
 
 inline constexpr Point kVolume = centreOf (ui::art::Asset::knobVolume);
 
+/** The middle of a control's outline (its hull, in master pixels) in the tall grid. The
+    footswitch's picture reaches well beyond the switch (its shadow), so its centre is not the
+    switch's. */
+template <std::size_t N>
+constexpr Point middleOf (const ui::art::HullPoint (&outline)[N])
+{
+    float left = outline[0].x, right = left, top = outline[0].y, bottom = top;
+    for (const auto& p : outline)
+    {
+        left = p.x < left ? p.x : left;
+        right = p.x > right ? p.x : right;
+        top = p.y < top ? p.y : top;
+        bottom = p.y > bottom ? p.y : bottom;
+    }
+    const auto& place = ui::art::kTallPlacement;
+    return { (float) (place.x + (left + right) / 2.0 * place.scale), (float) (place.y + (top + bottom) / 2.0 * place.scale) };
+}
+
+inline constexpr Point kFootswitch = middleOf (ui::art::kHullFootswitch);
+
+/** The lamp between Body and Push: lit while the pedal is on. */
+inline constexpr Area kLamp { 255, 309, 30, 30 };
+
 // A dialog over the panel: where the save dialog's text field and error line go, its title, its
 // CANCEL button, and a strip of its own background at its left edge.
 inline constexpr Area kTextField { 130, 375, 280, 28 }, kErrorLine { 130, 398, 240, 16 }, kDialogTitle { 130, 325, 160, 16 },

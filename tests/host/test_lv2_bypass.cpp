@@ -1,0 +1,210 @@
+// The built LV2's bypass as a plain lilv host drives it (the render host's PluginInstance, no JUCE
+// here): a patch:Set of the Bypass parameter and the host's own lv2:enabled port both bypass the
+// pedal with the latency-matched fade, the parameter follows the port so that a window and the host
+// show what is heard, and a bypass that did not change is never announced again.
+
+#include "PluginInstance.h"
+#include "RenderHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef KORVANE_LV2_BUNDLE
+ #error "KORVANE_LV2_BUNDLE is defined by the build (tests/host/CMakeLists.txt)"
+#endif
+
+namespace
+{
+
+using namespace KorvaneOD::render;
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr double kTwoPi = 6.283185307179586;
+
+// The bypass fade lasts 5 ms (240 samples at 48 kHz): two blocks cover it.
+constexpr int kFadeBlocks = 2;
+
+// The parameter follows the port from the plug-in's message thread; how long to wait for it at
+// most before the test gives up (a bound, not a measurement).
+constexpr auto kFollowLimit = std::chrono::seconds (3);
+
+enum class Heard { pedal, dry, mixed };
+
+void PrintTo (Heard heard, std::ostream* os)
+{
+    *os << (heard == Heard::pedal ? "the pedal" : heard == Heard::dry ? "the dry input, delayed" : "a mix");
+}
+
+class Lv2Bypass : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE (host.load (kDefaultPluginUri, KORVANE_LV2_BUNDLE, error)) << error;
+        bypass = host.findParameter (kBypassParameterId);
+        ASSERT_NE (bypass, nullptr);
+
+        instance = PluginInstance::create (host, kRate, kBlock, {}, error);
+        ASSERT_NE (instance, nullptr) << error;
+        ASSERT_EQ (instance->numInputs(), 2);
+        ASSERT_EQ (instance->numOutputs(), 2);
+
+        run (1);
+        latency = instance->latencyAtFirstBlock();
+        ASSERT_GT (latency, 0);
+        run (40);  // settled, the pedal on
+        ASSERT_EQ (heard, Heard::pedal);
+    }
+
+    void setBypassParameter (float value) { instance->sendWithNextRun ({ bypass, value }); }
+
+    /** Runs blocks of a steady two-channel tone; `heard` tells what the last one output, and the
+        bypass values the plug-in announced are collected. */
+    void run (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kBlock; ++i, ++time)
+            {
+                const double t = (double) time / kRate;
+                input[0].push_back ((float) (0.4 * std::sin (kTwoPi * 196.0 * t)));
+                input[1].push_back ((float) (0.3 * std::sin (kTwoPi * 311.0 * t)));
+                instance->input (0)[i] = input[0].back();
+                instance->input (1)[i] = input[1].back();
+            }
+
+            std::string error;
+            ASSERT_TRUE (instance->run (kBlock, error)) << error;
+
+            for (const auto& a : instance->announcements())
+                if (a.uri == bypass->uri)
+                    announced.push_back (a.value);
+
+            heard = classify();
+        }
+    }
+
+    /** Runs blocks, pausing between them as a live host does, until the plug-in has announced
+        `count` bypass values or the limit has passed. */
+    void runUntilAnnounced (size_t count)
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        while (announced.size() < count && std::chrono::steady_clock::now() - start < kFollowLimit)
+        {
+            run (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    /** The last block: the input delayed by the latency, bit for bit, or clearly the pedal. */
+    Heard classify() const
+    {
+        const long long first = time - kBlock;
+        bool exact = true;
+        float largest = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+            {
+                const long long source = first + i - latency;
+                const float dry = source >= 0 ? input[c][(size_t) source] : 0.0f;
+                const float out = instance->output (c)[i];
+                exact = exact && out == dry;
+                largest = std::max (largest, std::abs (out - dry));
+            }
+
+        return exact ? Heard::dry : (largest > 0.05f ? Heard::pedal : Heard::mixed);
+    }
+
+    Host host;
+    const Parameter* bypass = nullptr;
+    std::unique_ptr<PluginInstance> instance;
+    std::vector<float> input[2];
+    long long time = 0;
+    int latency = 0;
+    Heard heard = Heard::mixed;
+    std::vector<float> announced;
+};
+
+// What a host's generic controls and any LV2 host's automation send: the Bypass parameter itself.
+TEST_F (Lv2Bypass, PatchSetOfBypassSwitchesThePedal)
+{
+    setBypassParameter (1.0f);
+    run (kFadeBlocks + 3);
+    EXPECT_EQ (heard, Heard::dry) << "a patch:Set of Bypass 1 left the pedal on";
+
+    setBypassParameter (0.0f);
+    run (kFadeBlocks + 3);
+    EXPECT_EQ (heard, Heard::pedal) << "a patch:Set of Bypass 0 did not switch the pedal on again";
+
+    EXPECT_TRUE (announced.empty()) << "the host's own change came back " << announced.size() << " times";
+}
+
+// The host's bypass switch: the pedal fades to the delayed input, the parameter follows with one
+// announcement, and a later change of the parameter (as the window's footswitch makes) wins.
+TEST_F (Lv2Bypass, EnabledPortBypassesAndTheParameterFollowsOnce)
+{
+    instance->setEnabled (false);
+    run (kFadeBlocks + 1);
+    EXPECT_EQ (heard, Heard::dry) << "switching the enabled port off did not bypass the pedal";
+
+    runUntilAnnounced (1);
+    ASSERT_EQ (announced.size(), 1u) << "the Bypass parameter did not follow the enabled port";
+    EXPECT_EQ (announced[0], 1.0f);
+    EXPECT_EQ (heard, Heard::dry);
+
+    setBypassParameter (0.0f);
+    run (kFadeBlocks + 3);
+    EXPECT_EQ (heard, Heard::pedal) << "Bypass 0 while the port is off did not switch the pedal on";
+
+    instance->setEnabled (true);
+    run (5);
+    EXPECT_EQ (heard, Heard::pedal);
+    instance->setEnabled (false);
+    run (kFadeBlocks + 1);
+    EXPECT_EQ (heard, Heard::dry) << "the port's next switch did not win";
+
+    runUntilAnnounced (2);
+    ASSERT_EQ (announced.size(), 2u);
+    EXPECT_EQ (announced[1], 1.0f);
+
+    instance->setEnabled (true);
+    run (kFadeBlocks + 1);
+    EXPECT_EQ (heard, Heard::pedal) << "switching the enabled port on again did not bring the pedal back";
+    runUntilAnnounced (3);
+    ASSERT_EQ (announced.size(), 3u);
+    EXPECT_EQ (announced[2], 0.0f);
+}
+
+// Nothing changes, so nothing is said: no patch:Set of Bypass per block, neither while the pedal
+// plays nor while the host keeps it bypassed.
+TEST_F (Lv2Bypass, UnchangedBypassIsNotAnnouncedAgain)
+{
+    for (const bool enabled : { true, false })
+    {
+        SCOPED_TRACE (enabled ? "enabled" : "host-bypassed");
+        instance->setEnabled (enabled);
+        runUntilAnnounced (enabled ? 0 : 1);
+        announced.clear();
+
+        for (int i = 0; i < 100; ++i)
+        {
+            run (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        EXPECT_TRUE (announced.empty()) << announced.size() << " bypass messages in 100 unchanged blocks";
+    }
+}
+
+} // namespace

@@ -112,6 +112,8 @@ const Surface kSurfaces[] {
     { "SaveField", { 8, 0, 272, 28 }, juce::Colour (0xff0b0a09), juce::Colour (0xffe7e1d3) },
 };
 
+void PrintTo (const Surface& surface, std::ostream* out) { *out << surface.name; }
+
 class ScriptNames : public ::testing::TestWithParam<Surface>
 {
 protected:

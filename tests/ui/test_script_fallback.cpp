@@ -58,6 +58,7 @@ bool installedFaceHas (juce::juce_wchar c)
     FcCharSetAddChar (wanted, (FcChar32) c);
     FcPatternAddCharSet (pattern, FC_CHARSET, wanted);
     FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
+    FcPatternAddBool (pattern, FC_COLOR, FcFalse); // colour faces have no outlines to borrow
     auto* objects = FcObjectSetBuild (FC_FILE, nullptr);
     auto* fonts = FcFontList (nullptr, pattern, objects);
     const bool any = fonts != nullptr && fonts->nfont > 0;
@@ -236,6 +237,42 @@ TEST_F (ScriptFonts, BorrowedGlyphsAreSetAtTheSamePointSize)
     // The same in the menu's face (the framework's default, height 12).
     const auto menu = ui::withFallback (juce::Font (12.0f));
     EXPECT_NEAR (menu.getStringWidthFloat (kJapan), 2.0f * emOf (juce::Font (12.0f)), 0.01f);
+}
+
+TEST_F (ScriptFonts, EveryScriptWithAnInstalledFaceIsDrawnFromIt)
+{
+    // A letter of each script: drawn with a glyph of its own wherever an installed face has it,
+    // else with the window's font's box, as before.
+    const auto font = skin.fontFor (ui::Part::presetName);
+    const auto outline = [&] (const juce::String& text)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path path;
+        glyphs.createPath (path);
+        return path;
+    };
+    const auto box = outline (juce::String::charToString (0x10fffd));
+
+    struct Letter { const char* script; juce::juce_wchar c; };
+    const Letter letters[] { { "Han", 0x65e5 }, { "Hangul", 0xd55c }, { "Kana", 0x30ab }, { "Thai", 0x0e01 },
+                             { "Hebrew", 0x05e9 }, { "Arabic", 0x0628 }, { "Devanagari", 0x0915 }, { "Emoji", 0x1f3b8 } };
+
+    for (const auto& letter : letters)
+    {
+        SCOPED_TRACE (letter.script);
+        const auto drawn = outline (juce::String::charToString (letter.c));
+
+        if (installedFaceHas (letter.c))
+        {
+            EXPECT_FALSE (drawn.isEmpty());
+            EXPECT_NE (drawn.toString(), box.toString());
+        }
+        else
+        {
+            EXPECT_EQ (drawn.toString(), box.toString());
+        }
+    }
 }
 
 TEST_F (ScriptFonts, TextTheFontHasIsLaidOutAndDrawnAsBefore)

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX // fontconfig is linked on Linux (CMakeLists.txt)
  #include <fontconfig/fontconfig.h>
  #include <fontconfig/fcfreetype.h>
  #include <ft2build.h>

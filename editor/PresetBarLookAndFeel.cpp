@@ -1,5 +1,7 @@
 #include "editor/PresetBarLookAndFeel.h"
 
+#include "ui/resources/FallbackFaces.h"
+
 namespace
 {
 namespace colour
@@ -26,6 +28,11 @@ juce::Rectangle<int> textBox (const juce::Rectangle<int>& area)
              std::max (0, area.getHeight()) };
 }
 } // namespace
+
+juce::Font PresetBarLookAndFeel::getPopupMenuFont()
+{
+    return KorvaneOD::ui::withFallback (juce::LookAndFeel_V4::getPopupMenuFont());
+}
 
 void PresetBarLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -77,13 +84,13 @@ void PresetBarLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rec
     }
 
     g.setColour (isActive ? colour::text : colour::disabledText);
-    g.setFont (juce::Font (kTextHeight));
+    g.setFont (KorvaneOD::ui::withFallback (juce::Font (kTextHeight)));
     g.drawText (text, r, juce::Justification::centredLeft, true);
 
     if (shortcutKeyText.isNotEmpty())
     {
         g.setColour (colour::shortcut);
-        g.setFont (juce::Font (kShortcutHeight));
+        g.setFont (KorvaneOD::ui::withFallback (juce::Font (kShortcutHeight)));
         g.drawText (shortcutKeyText, textBox (area), juce::Justification::centredRight, true);
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, when any is missing.
-# Safe to run again: it only calls apt-get when something is not installed yet.
+# Safe to run again: it only calls apt-get when something is not installed yet. Packages given as
+# arguments are installed as well.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,9 @@ packages=(
     xvfb xauth x11-utils
     xdotool imagemagick
 )
+
+# Further packages named on the command line (the test command's) are installed the same way.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

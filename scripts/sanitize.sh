@@ -45,7 +45,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export LSAN_OPTIONS=""
 
 # Findings inside the framework's own code that are not ours to fix go into lsan.supp or
-# tsan.supp beside this script, one specific entry each with the reason. None are needed now.
+# tsan.supp beside this script, one specific entry each with the reason.
 for kind in lsan tsan; do
     if [ -f "$scripts/$kind.supp" ]; then
         var="$(echo "$kind" | tr a-z A-Z)_OPTIONS"

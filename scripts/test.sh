@@ -7,7 +7,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KORVANE_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
-"$root/scripts/deps.sh"
+# The tests also need a face with Japanese glyphs, to draw text the window's own font lacks.
+"$root/scripts/deps.sh" fonts-droid-fallback
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel "$jobs"

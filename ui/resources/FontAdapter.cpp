@@ -1,5 +1,7 @@
 #include "ui/resources/FontAdapter.h"
 
+#include "ui/resources/FallbackFaces.h"
+
 #include <algorithm>
 #include <array>
 
@@ -139,6 +141,8 @@ LoadedTypeface loadTypeface (const void* data, std::size_t size)
         if (auto source = juce::Typeface::createSystemTypefaceFor (data, size))
             installTabularDigits (*face.typeface, *source, DigitSource::normalDigits);
 
+    // Characters the font lacks are drawn from an installed face that has them.
+    face.typeface = withFallback (face.typeface, coverageOf (data, size), face.heightPerEm);
     return face;
 }
 

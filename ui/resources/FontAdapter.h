@@ -30,7 +30,8 @@ struct LoadedTypeface
     float heightPerEm = 0.0f;
 };
 
-/** Makes a typeface from font-file bytes, with tabular digits. Bytes that FreeType cannot open
+/** Makes a typeface from font-file bytes, with tabular digits, that draws the characters the font
+    lacks from installed faces that have them (FallbackFaces.h). Bytes that FreeType cannot open
     give no typeface (the framework's loader would dereference a null face on them). */
 LoadedTypeface loadTypeface (const void* data, std::size_t size);
 

@@ -1,8 +1,9 @@
 // The Standalone app's pedal window, used for presets on an X screen (the suite runs host_tests
 // under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
 // clicks and typed keys through the X server (xdotool). What happened is read back from the
-// screen and from the presets file the two apps share. Skipped, saying why, where there is no X
-// screen or no xdotool.
+// screen, from the app's windows and from the presets file the two apps share; the keys the
+// pedal window must leave to itself and a save under a file-size limit are here too. Skipped,
+// saying why, where there is no X screen or no xdotool.
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"

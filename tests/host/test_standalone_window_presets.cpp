@@ -345,6 +345,22 @@ TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
 {
     auto app = start ("keys", { 40, 120 });
     ASSERT_NE (app, nullptr);
+    parkPointer();
+    const auto atDefault = app->picture();
+
+    const auto clickTypeAndStep = [&] (Point at, const char* keys)
+    {
+        parkPointer();
+        const auto before = app->picture();
+        ASSERT_TRUE (app->click (at));
+        ASSERT_TRUE (xdotool (juce::String ("key --delay 50 ") + keys));
+        ASSERT_TRUE (app->click (kNext));
+        parkPointer();
+        const bool stepped = waitFor ([&] { return differs (before, app->picture(), kNameText); });
+        keep (grabScreen (screenBounds (app->window())), "standalone-after-keys");
+        EXPECT_EQ (audioSettingsWindows (*app), 0u) << "the keys opened JUCE's audio settings";
+        ASSERT_TRUE (stepped) << "the next arrow did not answer after the keys";
+    };
 
     const struct { const char* where; Point at; const char* keys; } cases[] = {
         { "beside the pedal", kBesidePedal, "Return" },
@@ -356,16 +372,34 @@ TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.where) + ", then " + c.keys);
-        parkPointer();
-        const auto before = app->picture();
-        ASSERT_TRUE (app->click (c.at));
-        ASSERT_TRUE (xdotool (juce::String ("key --delay 50 ") + c.keys));
-        ASSERT_TRUE (app->click (kNext));
-        parkPointer();
-        const bool stepped = waitFor ([&] { return differs (before, app->picture(), kNameText); });
-        keep (grabScreen (screenBounds (app->window())), "standalone-after-keys");
-        EXPECT_EQ (audioSettingsWindows (*app), 0u) << "the keys opened JUCE's audio settings";
-        ASSERT_TRUE (stepped) << "the next arrow did not answer after the keys";
+        clickTypeAndStep (c.at, c.keys);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // "Reset to default state", the last item of the Options menu in JUCE's title bar, builds the
+    // frame's content anew, with a new notice: its button keeps away from the keys as well. The
+    // reset plug-in shows Default again.
+    // JUCE puts the Options button at (8, 6) in the title bar, 60 wide; its menu opens below it.
+    const auto frame = screenBounds (app->window()).getPosition();
+    const juce::Rectangle<int> underOptions { frame.x + 40, frame.y + 20, 200, 100 };
+    constexpr Area wholePicture { 0, 0, (int) kWidth, (int) kHeight };
+    const auto withoutMenu = grabScreen (underOptions);
+    ASSERT_TRUE (focusWindow (app->window()) && clickAt (frame + juce::Point<int> (38, 13)));
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (withoutMenu, grabScreen (underOptions), wholePicture) > 200; }))
+        << "the Options button opened no menu";
+    const auto menuShown = grabScreen (underOptions);
+    ASSERT_TRUE (xdotool ("key Up"));
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (menuShown, grabScreen (underOptions), wholePicture, 0.02f) > 20; }))
+        << "the Up key highlighted no item of the Options menu";
+    ASSERT_TRUE (xdotool ("key Return"));
+    parkPointer();
+    const bool reset = waitFor ([&] { return differingPixels (atDefault, app->picture(), kNameText) == 0; });
+    keep (grabScreen (screenBounds (app->window())), "standalone-after-reset");
+    ASSERT_TRUE (reset) << "the plug-in was not reset";
+    {
+        SCOPED_TRACE ("after a reset, beside the pedal, then Return");
+        clickTypeAndStep (kBesidePedal, "Return");
     }
 
     // The notice's button still opens the settings for the pointer.

@@ -1,15 +1,20 @@
 /*  Entry point of the Standalone app. The app itself is JUCE's (StandaloneFilterApp, created
-    through juce_CreateApplication by JUCE's Standalone wrapper); this only makes sure there is an
-    X display first. Without one JUCE's window code uses a display it never got and the process
-    dies of SIGSEGV (an ssh session, a Wayland desktop without XWayland), so the user gets a
-    message and a failed exit status instead. */
+    through juce_CreateApplication by JUCE's Standalone wrapper); around it this
+    - makes sure there is an X display first. Without one JUCE's window code uses a display it
+      never got and the process dies of SIGSEGV (an ssh session, a Wayland desktop without
+      XWayland), so the user gets a message and a failed exit status instead;
+    - ignores SIGXFSZ: a write beyond the file-size limit (ulimit -f) then fails like any other
+      failed write, which the presets file reports and cleans up after, instead of killing the app;
+    - keeps the keyboard away from the buttons of JUCE's frame around the pedal window (below). */
 
-#include <juce_events/juce_events.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
@@ -51,6 +56,93 @@ void reportNoDisplay()
     std::fprintf (stderr, "Start it in a desktop session with X11 or XWayland, or use the LV2 or VST3 plug-in in a host.\n");
 }
 
+/** JUCE's Standalone window frames the pedal window with its own buttons: Options in the title bar
+    and "Settings..." in the notice that audio input is muted. Buttons want the keyboard focus, and
+    a click on the pedal window, whose controls do not, hands it to the first of them in the frame:
+    Return then opened the audio settings. They are for the pointer only; the pedal window, which
+    has no use for the keys outside its dialogs, leaves them to the frame window itself.
+    JUCE builds the frame's content anew when it resets the plug-in, so every change of the
+    window's children is looked at again. */
+class PointerOnlyFrameButtons : private juce::ComponentListener
+{
+public:
+    /** Looks after the first top-level window that holds a plug-in editor, once the app has
+        opened it; nothing if there is none. */
+    void attach()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* candidate = desktop.getComponent (i); candidate != nullptr && holdsEditor (*candidate))
+            {
+                window = candidate;
+                window->addComponentListener (this);
+                apply (*candidate);
+                return;
+            }
+    }
+
+    ~PointerOnlyFrameButtons() override
+    {
+        if (window != nullptr)
+            window->removeComponentListener (this);
+    }
+
+private:
+    static bool holdsEditor (juce::Component& c)
+    {
+        if (dynamic_cast<juce::AudioProcessorEditor*> (&c) != nullptr)
+            return true;
+
+        for (auto* child : c.getChildren())
+            if (holdsEditor (*child))
+                return true;
+
+        return false;
+    }
+
+    /** Every button outside the plug-in's editor stops taking the keyboard focus. */
+    static void apply (juce::Component& c)
+    {
+        if (dynamic_cast<juce::AudioProcessorEditor*> (&c) != nullptr)
+            return;
+
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+        {
+            button->setWantsKeyboardFocus (false);
+            if (button->hasKeyboardFocus (false))
+                button->giveAwayKeyboardFocus();
+        }
+
+        for (auto* child : c.getChildren())
+            apply (*child);
+    }
+
+    void componentChildrenChanged (juce::Component& c) override   { apply (c); }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        window = nullptr;
+    }
+
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+PointerOnlyFrameButtons& frameButtons()
+{
+    static PointerOnlyFrameButtons instance;
+    return instance;
+}
+
+/** JUCE's app, and a first message that runs once its initialise() has opened the window. */
+juce::JUCEApplicationBase* createApplication()
+{
+    auto* app = juce_CreateApplication();
+    juce::MessageManager::callAsync ([] { frameButtons().attach(); });
+    return app;
+}
+
 } // namespace
 
 int main (int argc, char* argv[])
@@ -61,6 +153,8 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    std::signal (SIGXFSZ, SIG_IGN);
+
+    juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

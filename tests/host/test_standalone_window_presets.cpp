@@ -1,8 +1,9 @@
 // The Standalone app's pedal window, used for presets on an X screen (the suite runs host_tests
 // under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
 // clicks and typed keys through the X server (xdotool). What happened is read back from the
-// screen and from the presets file the two apps share. Skipped, saying why, where there is no X
-// screen or no xdotool.
+// screen, from the app's windows and from the presets file the two apps share; the keys the
+// pedal window must leave to itself and a save under a file-size limit are here too. Skipped,
+// saying why, where there is no X screen or no xdotool.
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,12 +105,14 @@ protected:
     juce::File presetsFile() const { return home.getChildFile (".config/Harrowick/KorvaneOD/presets.xml"); }
 
     /** Starts the app and waits for its window, which it then moves to topLeft; null (with the
-        failure reported) when the window never shows the pedal. */
-    std::unique_ptr<App> start (const juce::String& name, juce::Point<int> topLeft)
+        failure reported) when the window never shows the pedal. A launcher, if given, is a
+        command that runs the app in the same process (as prlimit does). */
+    std::unique_ptr<App> start (const juce::String& name, juce::Point<int> topLeft, std::vector<std::string> launcher = {})
     {
         auto app = std::make_unique<App>();
         const auto log = scratch.file (name).getFullPathName().toStdString();
-        app->process = std::make_unique<ChildProcess> (std::vector<std::string> { KORVANE_STANDALONE }, environment, log);
+        launcher.push_back (KORVANE_STANDALONE);
+        app->process = std::make_unique<ChildProcess> (launcher, environment, log);
         if (! app->process->started())
         {
             ADD_FAILURE() << "cannot start " << KORVANE_STANDALONE;
@@ -166,11 +170,15 @@ protected:
             return status.has_value();
         });
 
-        if (! status)
-            return "it still runs";
-        if (WIFSIGNALED (*status))
-            return "it died of signal " + juce::String (WTERMSIG (*status));
-        return WEXITSTATUS (*status) == 0 ? juce::String() : "exit status " + juce::String (WEXITSTATUS (*status));
+        return status ? howItEnded (*status) : "it still runs";
+    }
+
+    /** Empty for exit status 0, else how a process ended, from its wait status. */
+    static juce::String howItEnded (int status)
+    {
+        if (WIFSIGNALED (status))
+            return "it died of signal " + juce::String (WTERMSIG (status)) + " (" + juce::String (::strsignal (WTERMSIG (status))) + ")";
+        return WEXITSTATUS (status) == 0 ? juce::String() : "exit status " + juce::String (WEXITSTATUS (status));
     }
 
     /** JUCE's Standalone window frames the pedal window: its title bar with the Options button and
@@ -193,6 +201,19 @@ protected:
     bool presetsFileHolds (const juce::String& name) const
     {
         return KorvaneOD::hosttest::presetsFileHolds (presetsFile(), name);
+    }
+
+    /** Windows of the app with JUCE's title of its audio settings. */
+    static size_t audioSettingsWindows (const App& app)
+    {
+        return shownWindowsOf ((int) app.process->id(), "Audio/MIDI Settings").size();
+    }
+
+    /** The "Settings..." button of JUCE's notice that audio input is muted, the 30 pixels above
+        the pedal window: 70 wide, 5 in from the right and from the notice's edges. */
+    static juce::Point<int> noticeSettingsButton (const App& app)
+    {
+        return { app.panel.getRight() - 5 - 35, app.panel.getY() - 15 };
     }
 
     std::unique_ptr<CloseRequestAtoms> closeRequests;
@@ -313,6 +334,149 @@ TEST_F (StandaloneWindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     const auto secondEnd = closeAndWait (*second);
     EXPECT_TRUE (secondEnd.isEmpty()) << "quitting the second app: " << secondEnd;
     EXPECT_FALSE (presetsFileHolds ("Road Test"));
+}
+
+// The pedal window takes keys only in its dialogs. A click on the panel (beside the pedal, or on
+// a trim's value box) used to hand the keyboard to the "Settings..." button of JUCE's notice above
+// it, so that Return opened the audio settings; Tab reached it as well. Each case clicks, types its
+// keys, then clicks the next arrow: that click is handled after the keys and is ignored while
+// a settings window is open, so once the name has changed no settings window opened.
+TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
+{
+    auto app = start ("keys", { 40, 120 });
+    ASSERT_NE (app, nullptr);
+    parkPointer();
+    const auto atDefault = app->picture();
+
+    const auto clickTypeAndStep = [&] (Point at, const char* keys)
+    {
+        parkPointer();
+        const auto before = app->picture();
+        ASSERT_TRUE (app->click (at));
+        ASSERT_TRUE (xdotool (juce::String ("key --delay 50 ") + keys));
+        ASSERT_TRUE (app->click (kNext));
+        parkPointer();
+        const bool stepped = waitFor ([&] { return differs (before, app->picture(), kNameText); });
+        keep (grabScreen (screenBounds (app->window())), "standalone-after-keys");
+        EXPECT_EQ (audioSettingsWindows (*app), 0u) << "the keys opened JUCE's audio settings";
+        ASSERT_TRUE (stepped) << "the next arrow did not answer after the keys";
+    };
+
+    const struct { const char* where; Point at; const char* keys; } cases[] = {
+        { "beside the pedal", kBesidePedal, "Return" },
+        { "on the Input trim's value box", kInputValue, "Return" },
+        { "beside the pedal", kBesidePedal, "Tab Return" },
+        { "beside the pedal", kBesidePedal, "Tab Tab Return" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.where) + ", then " + c.keys);
+        clickTypeAndStep (c.at, c.keys);
+        if (HasFatalFailure())
+            return;
+    }
+
+    // "Reset to default state", the last item of the Options menu in JUCE's title bar, builds the
+    // frame's content anew, with a new notice: its button keeps away from the keys as well. The
+    // reset plug-in shows Default again.
+    // JUCE puts the Options button at (8, 6) in the title bar, 60 wide; its menu opens below it.
+    const auto frame = screenBounds (app->window()).getPosition();
+    const juce::Rectangle<int> underOptions { frame.x + 40, frame.y + 20, 200, 100 };
+    constexpr Area wholePicture { 0, 0, (int) kWidth, (int) kHeight };
+    const auto withoutMenu = grabScreen (underOptions);
+    ASSERT_TRUE (focusWindow (app->window()) && clickAt (frame + juce::Point<int> (38, 13)));
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (withoutMenu, grabScreen (underOptions), wholePicture) > 200; }))
+        << "the Options button opened no menu";
+    const auto menuShown = grabScreen (underOptions);
+    ASSERT_TRUE (xdotool ("key Up"));
+    EXPECT_TRUE (waitFor ([&] { return differingPixels (menuShown, grabScreen (underOptions), wholePicture, 0.02f) > 20; }))
+        << "the Up key highlighted no item of the Options menu";
+    ASSERT_TRUE (xdotool ("key Return"));
+    parkPointer();
+    const bool reset = waitFor ([&] { return differingPixels (atDefault, app->picture(), kNameText) == 0; });
+    keep (grabScreen (screenBounds (app->window())), "standalone-after-reset");
+    ASSERT_TRUE (reset) << "the plug-in was not reset";
+    {
+        SCOPED_TRACE ("after a reset, beside the pedal, then Return");
+        clickTypeAndStep (kBesidePedal, "Return");
+    }
+
+    // The notice's button still opens the settings for the pointer.
+    ASSERT_TRUE (clickAt (noticeSettingsButton (*app)));
+    EXPECT_TRUE (waitFor ([&] { return audioSettingsWindows (*app) == 1; })) << "the notice's Settings... button opened nothing";
+    keep (grabScreen (screenBounds (app->window())), "standalone-audio-settings");
+}
+
+// Saving when the presets file may not grow as large as it must (a file-size limit, ulimit -f):
+// the write stops part-way, and the app, which used to die of SIGXFSZ there and leave the
+// temporary file behind, says so in the save dialog, leaves no temporary file beside the presets
+// file and quits cleanly later. For a new name the error line can say only that the file can't
+// be written (build/screenshots/standalone-save-not-written.png shows it).
+TEST_F (StandaloneWindowTest, SavingUnderAFileSizeLimitSaysTheFileCannotBeWritten)
+{
+    if (! KorvaneOD::test::onPath ("prlimit"))
+        GTEST_SKIP() << "prlimit is not installed (apt-get install util-linux)";
+
+    // Presets of a user who has saved many: a document of some 16 kB, twice the limit below, which
+    // leaves room for what the app prints to its log file (the limit holds for every file).
+    constexpr int kLimit = 8192;
+    juce::String many = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Presets>\n";
+    for (int i = 1; i <= 50; ++i)
+    {
+        many << "  <Preset name=\"Mine " << i << "\">\n";
+        for (const auto* id : { "fat", "gain", "hot", "input", "output", "oversampling", "tone", "volume" })
+            many << "    <Param id=\"" << id << "\" value=\"" << (id[0] == 'o' || id[0] == 'i' ? 0.0 : i / 64.0) << "\"/>\n";
+        many << "  </Preset>\n";
+    }
+    many << "</Presets>\n";
+    ASSERT_TRUE (presetsFile().getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (presetsFile().replaceWithText (many));
+    ASSERT_GT (presetsFile().getSize(), 2 * kLimit);
+    const auto before = presetsFile().loadFileAsString();
+
+    // The limit is the app's alone, and the app starts with the default handling of SIGXFSZ, as
+    // from a shell with ulimit -f (FileSizeLimit would hand on its ignoring of the signal).
+    auto app = start ("limited", { 40, 120 }, { "prlimit", "--fsize=" + std::to_string (kLimit) });
+    ASSERT_NE (app, nullptr);
+    parkPointer();
+    const auto atStart = app->picture();
+
+    ASSERT_TRUE (app->click (kSave));
+    EXPECT_TRUE (waitFor ([&] { return changed (atStart, app->picture(), kDialogTitle); })) << "SAVE opened no dialog";
+    ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
+    EXPECT_TRUE (waitFor ([&] { return differs (atStart, app->picture(), kTextField); })) << "the typed name does not show";
+    const auto typed = app->picture();
+    ASSERT_TRUE (xdotool ("key Return"));
+
+    juce::Image shown;
+    const bool saidSo = waitFor ([&] {
+        shown = app->picture();
+        return ! app->running() || (changed (typed, shown, kErrorLine) && ! changed (typed, shown, kDialogTitle));
+    });
+
+    const auto leftOver = [&] {
+        juce::StringArray names;
+        for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*_temp*"))
+            names.add (f.getFileName() + " (" + juce::String (f.getSize()) + " bytes)");
+        return names.joinIntoString (", ");
+    };
+
+    const auto ended = app->process->waitFor (std::chrono::milliseconds (0));
+    EXPECT_FALSE (ended.has_value()) << "saving ended the app: " << howItEnded (ended.value_or (0));
+    EXPECT_EQ (leftOver(), "") << "temporary files left behind";
+    EXPECT_TRUE (presetsFile().loadFileAsString() == before) << "the presets file changed";
+    if (ended)
+        return;
+
+    keep (shown, "standalone-save-not-written");
+    EXPECT_TRUE (saidSo) << "the dialog shows no error line under the name";
+
+    // Cancelled, then quit: the app's own settings can't be written either, and it still ends well.
+    ASSERT_TRUE (xdotool ("key Escape"));
+    const auto end = closeAndWait (*app);
+    EXPECT_TRUE (end.isEmpty()) << "quitting: " << end;
+    EXPECT_EQ (leftOver(), "") << "temporary files left behind at quit";
 }
 
 } // namespace

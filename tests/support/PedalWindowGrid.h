@@ -67,6 +67,10 @@ inline constexpr Point kFootswitch = middleOf (ui::art::kHullFootswitch);
 /** The lamp between Body and Push: lit while the pedal is on. */
 inline constexpr Area kLamp { 255, 309, 30, 30 };
 
+/** The Input trim's value box, and a spot of the panel beside the pedal where nothing answers
+    to the pointer. */
+inline constexpr Point kInputValue { 122.0f, 63.5f }, kBesidePedal { 40.0f, 500.0f };
+
 // A dialog over the panel: where the save dialog's text field and error line go, its title, its
 // CANCEL button, and a strip of its own background at its left edge.
 inline constexpr Area kTextField { 130, 375, 280, 28 }, kErrorLine { 130, 398, 240, 16 }, kDialogTitle { 130, 325, 160, 16 },

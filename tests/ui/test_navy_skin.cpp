@@ -119,7 +119,7 @@ TEST (NavySkin, PointerTestsClickAndLookInsideTheirParts)
 
     const std::pair<grid::Point, Part> points[] = { { grid::kPrevious, Part::previous }, { grid::kPresetName, Part::presetName },
                                                     { grid::kNext, Part::next }, { grid::kSave, Part::save },
-                                                    { grid::kDelete, Part::remove } };
+                                                    { grid::kDelete, Part::remove }, { grid::kInputValue, Part::inputValue } };
     for (const auto& [at, part] : points)
         EXPECT_TRUE (skin.place (part).reduced (4.0f).contains (at.x, at.y))
             << "(" << at.x << ", " << at.y << ") for part " << (int) part << " in " << skin.place (part).toString();
@@ -130,6 +130,14 @@ TEST (NavySkin, PointerTestsClickAndLookInsideTheirParts)
             << "area at " << area.x << " for part " << (int) part << " in " << skin.place (part).toString();
 
     EXPECT_TRUE (skin.knobHitArea (KnobId::volume).contains (grid::kVolume.x, grid::kVolume.y));
+
+    // The spot beside the pedal is clear of every control.
+    const auto [x, y] = grid::kBesidePedal;
+    for (const auto& box : allBoxes (skin))
+        EXPECT_FALSE (box.contains (x, y)) << box.toString();
+    for (int k = 0; k < kKnobCount; ++k)
+        EXPECT_FALSE (skin.knobHitArea ((KnobId) k).contains (x, y)) << kKnobNames[(size_t) k];
+    EXPECT_FALSE (skin.footswitchHitArea().contains (x, y));
 }
 
 TEST (NavySkin, SwitchingLayoutsAndBackRestoresBoxesAndOutlines)

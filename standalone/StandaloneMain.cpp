@@ -5,7 +5,12 @@
       XWayland), so the user gets a message and a failed exit status instead;
     - ignores SIGXFSZ: a write beyond the file-size limit (ulimit -f) then fails like any other
       failed write, which the presets file reports and cleans up after, instead of killing the app;
-    - keeps the keyboard away from the buttons of JUCE's frame around the pedal window (below). */
+    - keeps the keyboard away from the buttons of JUCE's frame around the pedal window (below);
+    - reads JUCE's settings file (audio device, window place) with our own XML reader before JUCE
+      does (below). */
+
+#include "plugin/SafeFile.h"
+#include "plugin/XmlInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +19,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
@@ -135,6 +142,54 @@ PointerOnlyFrameButtons& frameButtons()
     return instance;
 }
 
+/** JUCE's app keeps its settings in a properties file and reads it with the framework's own XML
+    parser, which a damaged or hostile file can send into an endless loop or out of stack (the app
+    would hang or crash at every start). So the file is read with our reader first and written
+    back as the framework writes it, which its parser reads safely; a file our reader cannot read
+    is kept aside under a name of its own, and the app starts with the defaults. */
+juce::File appSettingsFile()
+{
+    // The options JUCE's StandaloneFilterApp gives its settings.
+    juce::PropertiesFile::Options options;
+    options.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
+
+/** Far above a file of some settings and a device's state. */
+constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
+void makeSettingsSafeToRead (const juce::File& file)
+{
+    namespace files = KorvaneOD::files;
+
+    std::string bytes;
+    const auto path = file.getFullPathName().toStdString();
+
+    if (! file.existsAsFile() || ! files::readRegularFile (path, kMaxSettingsBytes, bytes))
+        return;
+
+    if (const auto xml = KorvaneOD::parseXmlDocument (bytes.data(), bytes.size()))
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo (text, {});
+
+        if (text.getDataSize() != bytes.size() || std::memcmp (text.getData(), bytes.data(), bytes.size()) != 0)
+            files::replaceFileContent (path, text.getData(), text.getDataSize());
+
+        return;
+    }
+
+    for (int n = 1; n < 100; ++n)
+    {
+        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable" + (n > 1 ? "-" + juce::String (n) : juce::String()));
+
+        if (files::moveToNewName (path, aside.getFullPathName().toStdString()) != files::MoveResult::nameTaken)
+            return;
+    }
+}
+
 /** JUCE's app, and a first message that runs once its initialise() has opened the window. */
 juce::JUCEApplicationBase* createApplication()
 {
@@ -154,6 +209,7 @@ int main (int argc, char* argv[])
     }
 
     std::signal (SIGXFSZ, SIG_IGN);
+    makeSettingsSafeToRead (appSettingsFile());
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

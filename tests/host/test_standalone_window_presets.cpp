@@ -413,6 +413,38 @@ TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
 // temporary file behind, says so in the save dialog, leaves no temporary file beside the presets
 // file and quits cleanly later. For a new name the error line can say only that the file can't
 // be written (build/screenshots/standalone-save-not-written.png shows it).
+// JUCE's settings file of the app (audio device, window place), damaged: one the framework's
+// parser looped on for ever at every start, and one that is no XML document at all. The app starts
+// either way; the first is read, the second kept aside as it was.
+TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
+{
+    const auto settings = home.getChildFile (".config/Korvane OD.settings");
+    const auto aside = settings.getSiblingFile ("Korvane OD.settings.unreadable");
+
+    const struct { const char* name; std::string bytes; bool keptAside; } cases[] = {
+        { "processing instruction then text", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><?x?>t</PROPERTIES>", false },
+        { "cut short", "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        aside.deleteFile();
+        ASSERT_TRUE (settings.replaceWithData (c.bytes.data(), c.bytes.size()));
+
+        auto app = start ("settings", { 40, 120 });
+        ASSERT_NE (app, nullptr);
+        EXPECT_EQ (closeAndWait (*app), "");
+
+        EXPECT_EQ (aside.existsAsFile(), c.keptAside);
+        if (c.keptAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString().toStdString(), c.bytes);
+        }
+        EXPECT_FALSE (settings.loadFileAsString().contains ("<?x?>"));
+    }
+}
+
 TEST_F (StandaloneWindowTest, SavingUnderAFileSizeLimitSaysTheFileCannotBeWritten)
 {
     if (! KorvaneOD::test::onPath ("prlimit"))

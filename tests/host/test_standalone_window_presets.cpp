@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
+#include "MissingTool.h"
 #include "Screenshots.h"
 #include "WindowDriving.h"
 
@@ -84,7 +85,7 @@ protected:
     void SetUp() override
     {
         if (const auto why = whyWindowsCannotBeDriven(); why.isNotEmpty())
-            GTEST_SKIP() << why;
+            KORVANE_SKIP_FOR_MISSING_TOOL (why);
 
         // A home of our own, shared by the apps this test starts: settings and presets start from
         // nothing and the user's are never touched. The build-tree app finds the resources

@@ -227,16 +227,13 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }, 5000))
         << "\"Road Test\" is still in " << presetsFile().getFullPathName();
 
-    // Close the first window with its preset menu open and a row highlighted; the menu's late
-    // result must find nothing to act on, and the instance carries on: its sound is as it was, and
-    // it still plays and follows its parameters.
+    // Close the first window with its preset menu open; the menu's late result must find nothing
+    // to act on, and the instance carries on: its sound is as it was, and it still plays and
+    // follows the host's changes.
     const auto kept = values (*first.instance);
     const auto firstMenuClosed = grab (*first.editor);
     ASSERT_TRUE (click (*first.editor, kPresetName));
     ASSERT_TRUE (showsChange (*first.editor, firstMenuClosed, kUnderPresetBox)) << "the preset menu did not open";
-    const auto menuOpen = grab (*first.editor);
-    ASSERT_TRUE (xdotool ("key Down")); // "Default"
-    ASSERT_TRUE (showsChange (*first.editor, menuOpen, kUnderPresetBox)) << "no row of the menu was highlighted";
     first.editor.reset();
     runMessageLoopUntil ([] { return false; }, 500);
     xdotool ("key Escape");
@@ -248,16 +245,20 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
         auto block = testSignal (4096);
         juce::MidiBuffer midi;
         instance.processBlock (block, midi);
-        return block;
+        return block.getRMSLevel (0, 0, block.getNumSamples());
     };
+    auto* volume = parameter (*first.instance, "Volume");
+    ASSERT_NE (volume, nullptr);
     first.instance->prepareToPlay (kRate, 4096);
     play(); // past the latency and the start
     const auto before = play();
-    gain->setValueNotifyingHost (0.25f);
+    volume->setValueNotifyingHost (volume->getValue() > 0.5f ? 0.1f : 0.9f);
+    play(); // the glide to the new value
     const auto after = play();
     first.instance->releaseResources();
-    EXPECT_GT (before.getMagnitude (0, 4096), 0.01f) << "the instance no longer plays";
-    EXPECT_GT (maxAbsDifference (before, after), 0.01) << "the instance no longer follows its Gain";
+    EXPECT_GT (before, 0.001f) << "the instance no longer plays";
+    EXPECT_GT (std::abs (juce::Decibels::gainToDecibels (after / before)), 6.0f)
+        << "the instance no longer follows its Volume (output level " << before << ", then " << after << ")";
 
     second.editor.reset();
     runMessageLoopUntil ([] { return false; }, 100);

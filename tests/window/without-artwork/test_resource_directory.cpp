@@ -37,7 +37,7 @@ TEST (ResourceDirectory, IsDecidedOnceForTheProcess)
 
     const auto first = resourceDirectory();
     const auto firstStatus = artStatus();
-    ASSERT_EQ (first, juce::File()) << "this program must not find a resources bundle";
+    ASSERT_EQ (first.getFullPathName(), "") << "this program must not find a resources bundle";
     ASSERT_EQ (firstStatus.kind, 1);
 
     // The data folder moves to one that holds a bundle (of another version, so its verdict would
@@ -47,9 +47,9 @@ TEST (ResourceDirectory, IsDecidedOnceForTheProcess)
     writeFile (bundle.getSiblingFile ("Info.plist"),
                "<plist><dict><key>CFBundleShortVersionString</key><string>9.9</string></dict></plist>");
     ::setenv ("XDG_DATA_HOME", after.folder().getFullPathName().toRawUTF8(), 1);
-    ASSERT_EQ (foundAfresh(), bundle) << "a lookup made now would find the new bundle";
+    ASSERT_EQ (foundAfresh().getFullPathName(), bundle.getFullPathName()) << "a lookup made now would find the new bundle";
 
-    EXPECT_EQ (resourceDirectory(), first);
+    EXPECT_EQ (resourceDirectory().getFullPathName(), first.getFullPathName());
     EXPECT_EQ (artStatus().kind, firstStatus.kind);
     EXPECT_EQ (artStatus().version, firstStatus.version);
     EXPECT_EQ (artStatus().problems, firstStatus.problems);

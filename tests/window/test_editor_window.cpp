@@ -5,6 +5,7 @@
 #include "CaseNames.h"
 #include "MessagePump.h"
 #include "MissingTool.h"
+#include "NavyShare.h"
 #include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
@@ -497,16 +498,21 @@ TEST_F (EditorWindow, ProcessorOpensThisWindow)
 /** Pictures of the window a person can look at: build/screenshots/window-<layout>-<size>.png. */
 TEST_F (EditorWindow, PicturesInBothLayoutsAtEverySize)
 {
+    // Each is the layout's own size times the size's factor (the screen holds them all), and
+    // shows the pedal: about a fifth of it in the pedal's navy in either layout.
     auto& e = open();
-    for (const auto& [layoutId, layoutName] : { std::pair { kTall, "tall" }, std::pair { kWide, "wide" } })
+    for (const auto& [layoutId, layoutName, width, height] : { std::tuple { kTall, "tall", 540, 760 }, std::tuple { kWide, "wide", 900, 560 } })
     {
-        for (const auto& [sizeId, sizeName] : { std::pair { kSmall, "small" }, std::pair { kMedium, "medium" },
-                                                 std::pair { kLarge, "large" } })
+        for (const auto& [sizeId, sizeName, factor] : { std::tuple { kSmall, "small", 0.7 }, std::tuple { kMedium, "medium", 1.0 },
+                                                         std::tuple { kLarge, "large", 1.2 } })
         {
             Probe::choose (e, layoutId);
             Probe::choose (e, sizeId);
             const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
-            EXPECT_TRUE (KorvaneOD::test::writeScreenshot (image, juce::String ("window-") + layoutName + "-" + sizeName + ".png"));
+            const auto name = juce::String ("window-") + layoutName + "-" + sizeName + ".png";
+            EXPECT_TRUE (KorvaneOD::test::writeScreenshot (image, name));
+            EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (juce::roundToInt (width * factor), juce::roundToInt (height * factor))) << name;
+            EXPECT_GE (KorvaneOD::test::navyShare (image), 0.15) << name;
         }
     }
 }

@@ -2,7 +2,7 @@
 // under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
 // clicks and typed keys through the X server (xdotool). What happened is read back from the
 // screen and from the presets file the two apps share. Skipped, saying why, where there is no X
-// screen or no xdotool.
+// screen or no xdotool (failed where every tool is required, see MissingTool.h).
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"

@@ -1,7 +1,8 @@
 // The VST3's window in JUCE's VST3 host, used for presets on an X screen (the suite runs
 // host_tests under xvfb-run) as a user uses it: real pointer clicks and typed keys through the X
 // server (xdotool); what happened is read back from the screen, the host's view of the parameters
-// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
+// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool
+// (failed where every tool is required, see MissingTool.h).
 
 #include "FileSizeLimit.h"
 #include "HostTestSupport.h"

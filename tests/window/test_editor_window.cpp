@@ -393,7 +393,14 @@ TEST_F (EditorWindow, DismissingTheGearMenuChangesNothing)
     settle();
     auto menus = openMenus (e);
     ASSERT_EQ (menus.size(), 1u);
-    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // Small highlighted in the Size submenu (the newest of the window's children): Escape must not
+    // take it as the answer.
+    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    auto* sizes = e.getChildren().getLast();
+    ASSERT_NE (sizes, menus.front()) << "the Size submenu did not open";
+    EXPECT_TRUE (sizes->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     settle();
 
     EXPECT_TRUE (openMenus (e).empty());

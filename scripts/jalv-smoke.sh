@@ -7,19 +7,19 @@
 # Usage: scripts/jalv-smoke.sh [BUNDLE_DIR]
 #   BUNDLE_DIR defaults to build/KorvaneOD_artefacts/Release/LV2/Korvane OD.lv2.
 # Exit status: 0 passed, 1 failed, 77 skipped (jackd, jalv or the JACK tools are not installed,
-# or this machine cannot run a JACK server).
+# or this machine cannot run a JACK server; a failure instead under KORVANE_REQUIRE_ALL_TOOLS=1).
 set -uo pipefail
 
 # shellcheck source=scripts/jalv-common.sh
 source "$(dirname "$0")/jalv-common.sh"
 
-readonly SKIP=77
 readonly RUN_SECONDS=3
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bundle="${1:-$root/build/KorvaneOD_artefacts/Release/LV2/Korvane OD.lv2}"
 
-skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+# shellcheck source=scripts/test-skip.sh
+source "$(dirname "$0")/test-skip.sh"
 fail() { echo "FAILED: $*"; show_logs; exit 1; }
 
 for tool in jackd jalv jack_wait jack_lsp jack_connect; do

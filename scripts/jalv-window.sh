@@ -11,15 +11,14 @@
 # again, in short takes, until the level has moved or a bounded number of takes has passed.
 #
 # Usage: scripts/jalv-window.sh BUNDLE_DIR RESOURCES_BUNDLE SHOT_PNG
-# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing or JACK does not start here).
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing or JACK does not start here; a
+# failure instead under KORVANE_REQUIRE_ALL_TOOLS=1).
 set -uo pipefail
 
 # shellcheck source=scripts/jalv-common.sh
 source "$(dirname "$0")/jalv-common.sh"
-
-readonly SKIP=77
-
-skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+# shellcheck source=scripts/test-skip.sh
+source "$(dirname "$0")/test-skip.sh"
 
 [ $# -eq 3 ] || { echo "usage: $0 BUNDLE_DIR RESOURCES_BUNDLE SHOT_PNG"; exit 1; }
 

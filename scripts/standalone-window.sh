@@ -6,14 +6,17 @@
 # never read or written.
 #
 # Usage: scripts/standalone-window.sh STANDALONE
-# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run or xwininfo is not installed).
+# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run or xwininfo is not installed; a failure
+# instead under KORVANE_REQUIRE_ALL_TOOLS=1).
 set -uo pipefail
 
-readonly SKIP=77
+# shellcheck source=scripts/test-skip.sh
+source "$(dirname "$0")/test-skip.sh"
+
 app="${1:?usage: $0 STANDALONE}"
 
 for tool in xvfb-run xwininfo; do
-    command -v "$tool" > /dev/null 2>&1 || { echo "SKIPPED: $tool is not installed (apt-get install xvfb x11-utils)"; exit "$SKIP"; }
+    command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb x11-utils)"
 done
 [ -x "$app" ] || { echo "FAILED: no Standalone at $app"; exit 1; }
 

@@ -97,10 +97,11 @@ TEST (CircuitSettings, EachGroupRecomputesItsSharedAdaptorOnce)
 TEST (CircuitSettings, RecordFollowsTheLaws)
 {
     auto engine = makeEngine (48000.0, 1);
-    engine->applyCircuitSettings (0.25, 1.0, 0.75, 1.0);
+    // Every control at a value of its own, so that two swapped controls show.
+    engine->applyCircuitSettings (0.25, 0.4, 0.75, 1.0);
     const auto& circuit = engine->getCircuit();
 
-    EXPECT_EQ (circuit.lastBody, Tapers::bodyResistance (1.0));
+    EXPECT_EQ (circuit.lastBody, Tapers::bodyResistance (0.4));
     EXPECT_EQ (circuit.lastPush, Tapers::pushResistance (0.75));
     EXPECT_EQ (circuit.lastToneShunt, Tapers::toneLegs (1.0).legA);
     EXPECT_EQ (circuit.lastToneSeries, 1.0) << "the series leg never drops below one ohm";

@@ -127,23 +127,6 @@ bool clickAt (juce::Point<int> point)
     return xdotool ("mousemove " + juce::String (point.x) + " " + juce::String (point.y) + " click 1");
 }
 
-double navyShare (const juce::Image& picture)
-{
-    if (! picture.isValid())
-        return 0.0;
-
-    int navy = 0, all = 0;
-    for (int y = 0; y < picture.getHeight(); y += 4)
-        for (int x = 0; x < picture.getWidth(); x += 4, ++all)
-        {
-            const auto c = picture.getPixelAt (x, y);
-            const float r = c.getFloatRed(), g = c.getFloatGreen(), b = c.getFloatBlue();
-            navy += (b > r + 0.06f && b > g + 0.02f && b < 0.7f) ? 1 : 0;
-        }
-
-    return all > 0 ? (double) navy / all : 0.0;
-}
-
 int differingPixels (const juce::Image& a, const juce::Image& b, test::grid::Area gridArea, float step)
 {
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())

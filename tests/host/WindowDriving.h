@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NavyShare.h"
 #include "PedalWindowGrid.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,8 +30,7 @@ juce::Rectangle<int> inPicture (const juce::Image& picture, test::grid::Area are
 /** Moves the pointer there and clicks the left button. */
 bool clickAt (juce::Point<int> point);
 
-/** Share of a picture's pixels in the pedal's navy. */
-double navyShare (const juce::Image& picture);
+using test::navyShare;
 
 /** How many pixels of a grid area differ in brightness by more than `step` between two pictures of
     the panel; -1 when the pictures are not of the same size. */

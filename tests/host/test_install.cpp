@@ -2,6 +2,7 @@
 // commands the README shows must be found by a login shell of the user who installed, as written.
 
 #include "ChildProcess.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST (Install, PutsTheCommandsOnTheLoginPathOfTheUserWhoRunsIt)
     const std::string profile = ::getuid() == 0 ? "/usr/share/base-files/dot.profile" : "/etc/skel/.profile";
     ChildProcess copy ({ "cp", profile, home + "/.profile" }, environmentWith ({}, {}), scratch.path ("copy"));
     if (copy.exitCode (kHangLimit) != 0)
-        GTEST_SKIP() << "no " << profile << " (not a Debian system?)";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("no " << profile << " (not a Debian system?)");
 
     // Debian's ~/.profile adds ~/.local/bin when it exists, as it does after a real install there.
     ASSERT_EQ (::mkdir ((home + "/.local").c_str(), 0755), 0);

@@ -243,11 +243,10 @@ TEST_F (Lv2Bundle, MaintainerLinksAreWebAndMailAddresses)
     const Node homepage { lilv_plugin_get_author_homepage (plugin) };
     const Node email { lilv_plugin_get_author_email (plugin) };
 
-    if (homepage != nullptr)
-    {
-        const auto value = text (homepage.get());
-        EXPECT_TRUE (value.rfind ("https://", 0) == 0 || value.rfind ("http://", 0) == 0) << "homepage <" << value << ">";
-    }
+    // The maker's web site is always given; an e-mail address only where one is configured.
+    ASSERT_NE (homepage, nullptr) << "the plug-in names no maintainer's homepage";
+    const auto value = text (homepage.get());
+    EXPECT_TRUE (value.rfind ("https://", 0) == 0 || value.rfind ("http://", 0) == 0) << "homepage <" << value << ">";
 
     if (email != nullptr)
     {

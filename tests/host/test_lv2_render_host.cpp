@@ -93,6 +93,7 @@ TEST (Lv2RenderHost, RendersExactlyWhatTheProcessorRendersInProcess)
 
         // The latency port ends at what the processor reports for the chosen oversampling.
         EXPECT_EQ (parseLatency (lv2Run.output), parseFinalLatency (referenceRun.output)) << lv2Run.output;
+        EXPECT_GT (parseLatency (lv2Run.output), 0) << "no latency read from the plug-in:\n" << lv2Run.output;
     }
 }
 

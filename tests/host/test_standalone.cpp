@@ -2,6 +2,7 @@
 // device types it offers (from the shared code it links), opened on JACK's dummy driver.
 
 #include "ChildProcess.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
     }
 
     if (! onPath ("jackd") || ! onPath ("jack_wait") || ! onPath ("jack_lsp"))
-        GTEST_SKIP() << "jackd, jack_wait or jack_lsp is not installed (apt-get install jackd2)";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("jackd, jack_wait or jack_lsp is not installed (apt-get install jackd2)");
 
     ScratchFolder scratch;
     ASSERT_TRUE (scratch.created());
@@ -152,8 +153,8 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
 
     ChildProcess wait ({ "jack_wait", "-w", "-t", "10" }, environmentWith ({}, {}), scratch.path ("jack_wait"));
     if (wait.exitCode (kHangLimit) != 0 || jackd.waitFor (std::chrono::milliseconds (0)))
-        GTEST_SKIP() << "the JACK server does not start on this machine:\n"
-                     << readFile (scratch.path ("jackd.out")) << readFile (scratch.path ("jackd.err"));
+        KORVANE_SKIP_FOR_MISSING_TOOL ("the JACK server does not start on this machine:\n"
+                                       << readFile (scratch.path ("jackd.out")) << readFile (scratch.path ("jackd.err")));
 
     // The server answers before its driver's ports are all listed; the device takes its channels
     // from the ports it sees when it is made, so wait for both pairs.

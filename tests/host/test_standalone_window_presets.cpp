@@ -2,11 +2,13 @@
 // under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
 // clicks and typed keys through the X server (xdotool). What happened is read back from the
 // screen, from the app's windows and from the presets file the two apps share; the keys the
-// pedal window must leave to itself and a save under a file-size limit are here too. Skipped,
-// saying why, where there is no X screen or no xdotool.
+// pedal window must leave to itself, a save under a file-size limit and a damaged settings file
+// are here too. Skipped, saying why, where there is no X screen or no xdotool (failed where every
+// tool is required, see MissingTool.h).
 
 #include "ChildProcess.h"
 #include "HostTestSupport.h"
+#include "MissingTool.h"
 #include "Screenshots.h"
 #include "WindowDriving.h"
 
@@ -86,7 +88,7 @@ protected:
     void SetUp() override
     {
         if (const auto why = whyWindowsCannotBeDriven(); why.isNotEmpty())
-            GTEST_SKIP() << why;
+            KORVANE_SKIP_FOR_MISSING_TOOL (why);
 
         // A home of our own, shared by the apps this test starts: settings and presets start from
         // nothing and the user's are never touched. The build-tree app finds the resources
@@ -448,7 +450,7 @@ TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
 TEST_F (StandaloneWindowTest, SavingUnderAFileSizeLimitSaysTheFileCannotBeWritten)
 {
     if (! KorvaneOD::test::onPath ("prlimit"))
-        GTEST_SKIP() << "prlimit is not installed (apt-get install util-linux)";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("prlimit is not installed (apt-get install util-linux)");
 
     // Presets of a user who has saved many: a document of some 16 kB, twice the limit below, which
     // leaves room for what the app prints to its log file (the limit holds for every file).

@@ -3,6 +3,7 @@
 // shows the pedal drawn from the resources bundle found where an installed plug-in looks for it.
 
 #include "HostTestSupport.h"
+#include "MissingTool.h"
 #include "Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using namespace KorvaneOD::hosttest;
 TEST (Vst3Window, HostShowsThePedalWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no X display (the test runs under xvfb-run where it is installed)";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("no X display (the test runs under xvfb-run where it is installed)");
 
     // An installed plug-in finds its resources in the user's data folder; give it a data folder
     // holding the build's bundle, and a home of its own for the settings and presets files.

@@ -1,10 +1,12 @@
 // The VST3's window in JUCE's VST3 host, used for presets on an X screen (the suite runs
 // host_tests under xvfb-run) as a user uses it: real pointer clicks and typed keys through the X
 // server (xdotool); what happened is read back from the screen, the host's view of the parameters
-// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool.
+// and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool
+// (failed where every tool is required, see MissingTool.h).
 
 #include "FileSizeLimit.h"
 #include "HostTestSupport.h"
+#include "MissingTool.h"
 #include "Screenshots.h"
 #include "WindowDriving.h"
 
@@ -43,7 +45,7 @@ protected:
     void SetUp() override
     {
         if (const auto why = whyWindowsCannotBeDriven(); why.isNotEmpty())
-            GTEST_SKIP() << why;
+            KORVANE_SKIP_FOR_MISSING_TOOL (why);
 
         // A home of our own: settings and presets start from nothing, and the build tree's
         // resources bundle sits where an installed one would be. The plug-in reads these once,
@@ -130,6 +132,19 @@ protected:
         return runMessageLoopUntil ([&] { return navyShare (grab (editor)) >= 0.2; }, 20000);
     }
 
+    /** Waits until the window shows a change in an area since the picture `from`: a dialog or a
+        menu open, a mark shown. Typing is sent only after it, to what the window then shows. */
+    static bool showsChange (const juce::AudioProcessorEditor& editor, const juce::Image& from, Area area)
+    {
+        return runMessageLoopUntil ([&] { return changed (from, grab (editor), area); }, 5000);
+    }
+
+    /** Waits until an area of the window looks again as in the picture `from`: a dialog closed. */
+    static bool showsAsIn (const juce::AudioProcessorEditor& editor, const juce::Image& from, Area area)
+    {
+        return runMessageLoopUntil ([&] { return ! changed (from, grab (editor), area); }, 5000);
+    }
+
     /** Clicks a top-bar control of a window, wherever the window is and whatever its size. */
     static bool click (const juce::AudioProcessorEditor& editor, Point at)
     {
@@ -185,11 +200,13 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     // A sound of our own, set as a host sets it, then saved under a typed name.
     auto* gain = parameter (*first.instance, "Gain");
     ASSERT_NE (gain, nullptr);
+    const auto unchanged = grab (*first.editor);
     gain->setValueNotifyingHost (0.8125f);
-    runMessageLoopUntil ([] { return false; }, 300); // the window's refresh timer marks the change
+    ASSERT_TRUE (showsChange (*first.editor, unchanged, kNameText)) << "the window did not mark the change";
 
+    const auto marked = grab (*first.editor);
     ASSERT_TRUE (click (*first.editor, kSave));
-    runMessageLoopUntil ([] { return false; }, 300); // the dialog opens and takes the keyboard
+    ASSERT_TRUE (showsChange (*first.editor, marked, kDialogTitle)) << "SAVE opened no dialog";
     ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
     keep (*first.editor, "save-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
@@ -203,8 +220,9 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_NE (secondGain, nullptr);
     EXPECT_NE (secondGain->getValue(), 0.8125f);
 
+    const auto menuClosed = grab (*second.editor);
     ASSERT_TRUE (click (*second.editor, kPresetName));
-    runMessageLoopUntil ([] { return false; }, 300);
+    ASSERT_TRUE (showsChange (*second.editor, menuClosed, kUnderPresetBox)) << "the preset menu did not open";
     ASSERT_TRUE (xdotool ("key Up"));
     keep (*second.editor, "preset-menu");
     ASSERT_TRUE (xdotool ("key Return"));
@@ -213,23 +231,46 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
         << secondGain->getValue() << ")";
 
     // Delete it there, confirming with Return.
+    const auto loaded = grab (*second.editor);
     ASSERT_TRUE (click (*second.editor, kDelete));
-    runMessageLoopUntil ([] { return false; }, 300);
+    ASSERT_TRUE (showsChange (*second.editor, loaded, kDialogTitle)) << "DELETE opened no dialog";
     keep (*second.editor, "delete-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
     EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }, 5000))
         << "\"Road Test\" is still in " << presetsFile().getFullPathName();
 
     // Close the first window with its preset menu open; the menu's late result must find nothing
-    // to act on, and the instance carries on.
+    // to act on, and the instance carries on: its sound is as it was, and it still plays and
+    // follows the host's changes.
+    const auto kept = values (*first.instance);
+    const auto firstMenuClosed = grab (*first.editor);
     ASSERT_TRUE (click (*first.editor, kPresetName));
-    runMessageLoopUntil ([] { return false; }, 300);
+    ASSERT_TRUE (showsChange (*first.editor, firstMenuClosed, kUnderPresetBox)) << "the preset menu did not open";
     first.editor.reset();
     runMessageLoopUntil ([] { return false; }, 500);
     xdotool ("key Escape");
     runMessageLoopUntil ([] { return false; }, 300);
-    gain->setValueNotifyingHost (0.25f);
-    EXPECT_FLOAT_EQ (gain->getValue(), 0.25f);
+    EXPECT_EQ (values (*first.instance), kept);
+
+    const auto play = [&instance = *first.instance]
+    {
+        auto block = testSignal (4096);
+        juce::MidiBuffer midi;
+        instance.processBlock (block, midi);
+        return block.getRMSLevel (0, 0, block.getNumSamples());
+    };
+    auto* volume = parameter (*first.instance, "Volume");
+    ASSERT_NE (volume, nullptr);
+    first.instance->prepareToPlay (kRate, 4096);
+    play(); // past the latency and the start
+    const auto before = play();
+    volume->setValueNotifyingHost (volume->getValue() > 0.5f ? 0.1f : 0.9f);
+    play(); // the glide to the new value
+    const auto after = play();
+    first.instance->releaseResources();
+    EXPECT_GT (before, 0.001f) << "the instance no longer plays";
+    EXPECT_GT (std::abs (juce::Decibels::gainToDecibels (after / before)), 6.0f)
+        << "the instance no longer follows its Volume (output level " << before << ", then " << after << ")";
 
     second.editor.reset();
     runMessageLoopUntil ([] { return false; }, 100);
@@ -247,17 +288,21 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
     ASSERT_NE (gain, nullptr);
 
     // Two user presets while the file can be written; the second stays loaded.
+    const auto noDialog = grab (editor);
     for (const auto* name : { "Mine", "Also Mine" })
     {
+        ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "a dialog is still open";
+        const auto shown = grab (editor);
         gain->setValueNotifyingHost (gain->getValue() > 0.6f ? 0.3f : 0.8125f);
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsChange (editor, shown, kNameText)) << "the window did not mark the change";
+        const auto marked = grab (editor);
         ASSERT_TRUE (click (editor, kSave));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsChange (editor, marked, kDialogTitle)) << "SAVE opened no dialog";
         ASSERT_TRUE (xdotool (juce::String ("type --delay 20 '") + name + "'"));
         ASSERT_TRUE (xdotool ("key Return"));
         ASSERT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds (name); }, 5000)) << name;
     }
-    runMessageLoopUntil ([] { return false; }, 300);
+    ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "the save dialog is still open";
     const auto before = presetsFile().loadFileAsString();
     juce::Image picture;
     const auto pictureChanges = [&] (const juce::Image& from, std::initializer_list<Area> areas, bool dialogShown)
@@ -277,22 +322,24 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
 
         // A new name: the dialog stays, with its error line.
         ASSERT_TRUE (click (editor, kSave));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsChange (editor, noDialog, kDialogTitle)) << "SAVE opened no dialog";
+        const auto empty = grab (editor);
         ASSERT_TRUE (xdotool ("type --delay 20 'Other'"));
-        runMessageLoopUntil ([] { return false; }, 200);
+        ASSERT_TRUE (showsChange (editor, empty, kTextField)) << "the typed name does not show";
         const auto typed = grab (editor);
         ASSERT_TRUE (xdotool ("key Return"));
         EXPECT_TRUE (pictureChanges (typed, { kErrorLine }, false)) << "no error line under the name";
         pictures.push_back ({ "unwritable-save", picture });
         ASSERT_TRUE (xdotool ("key Escape"));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "Escape did not close the save dialog";
 
         // The other user preset's name: the replace question, then the problem dialog.
         ASSERT_TRUE (click (editor, kSave));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsChange (editor, noDialog, kDialogTitle)) << "SAVE opened no dialog";
+        const auto saveDialog = grab (editor);
         ASSERT_TRUE (xdotool ("type --delay 20 'Mine'"));
         ASSERT_TRUE (xdotool ("key Return"));
-        runMessageLoopUntil ([] { return false; }, 500);
+        ASSERT_TRUE (showsChange (editor, saveDialog, kDialogTitle)) << "no question about replacing \"Mine\"";
         const auto question = grab (editor);
         pictures.push_back ({ "unwritable-replace-question", question });
         ASSERT_TRUE (xdotool ("key Return"));
@@ -300,11 +347,11 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
             << "replacing did not end in a dialog of another title without CANCEL";
         pictures.push_back ({ "unwritable-replace-problem", picture });
         ASSERT_TRUE (xdotool ("key Return"));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "Return did not close the problem dialog";
 
         // Deleting the loaded one: the delete question, then the problem dialog.
         ASSERT_TRUE (click (editor, kDelete));
-        runMessageLoopUntil ([] { return false; }, 500);
+        ASSERT_TRUE (showsChange (editor, noDialog, kDialogTitle)) << "DELETE opened no dialog";
         const auto deleteQuestion = grab (editor);
         pictures.push_back ({ "unwritable-delete-question", deleteQuestion });
         ASSERT_TRUE (xdotool ("key Return"));
@@ -312,7 +359,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
             << "deleting did not end in a dialog of another title without CANCEL";
         pictures.push_back ({ "unwritable-delete-problem", picture });
         ASSERT_TRUE (xdotool ("key Return"));
-        runMessageLoopUntil ([] { return false; }, 300);
+        ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "Return did not close the problem dialog";
     }
 
     for (const auto& [name, image] : pictures)

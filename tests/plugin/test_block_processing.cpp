@@ -319,9 +319,12 @@ TEST (BlockProcessing, DestroyingWithALatencyReportQueuedIsSafe)
     auto buffer = noise (2, 128, 0.1f);
     rig->process (buffer, 128);
     EXPECT_EQ (rig->processor->getPendingLatency(), rig->processor->getEngine().latencySamples (0));
+    ASSERT_NE (rig->latency(), rig->processor->getPendingLatency()) << "the report is not queued";
 
+    // Its message is delivered after the processor has gone, and must find nothing to touch
+    // (AddressSanitizer, which runs this suite too, reports any use of the freed processor).
     rig.reset();
-    EXPECT_GE (KorvaneOD::test::dispatchPendingMessages(), 0);
+    EXPECT_GE (KorvaneOD::test::dispatchPendingMessages(), 1) << "no message was left to deliver";
 }
 
 //==============================================================================

@@ -848,10 +848,11 @@ TEST_F (KorvaneRenderTest, ATruncatedInputIsReportedAndWhatItHoldsIsRendered)
 
 TEST_F (KorvaneRenderTest, MemoryDoesNotGrowWithTheLengthOfTheFile)
 {
-    // Thirty times the audio must not take more memory than one copy of the longer file's
-    // samples; a tool that held the whole file would need several.
+    // Thirty times the audio must not take more memory than a quarter of one copy of the longer
+    // file's samples: a tool that held the whole file, even once as floats, would need four times
+    // that.
     constexpr double shortSeconds = 1.0, longSeconds = 30.0;
-    const auto oneCopyKiB = (long) (longSeconds * kRate * 2 * sizeof (float) / 1024);
+    const auto quarterCopyKiB = (long) (longSeconds * kRate * 2 * sizeof (float) / 1024 / 4);
 
     long peakKiB[2] {};
     const double lengths[2] { shortSeconds, longSeconds };
@@ -871,7 +872,7 @@ TEST_F (KorvaneRenderTest, MemoryDoesNotGrowWithTheLengthOfTheFile)
         peakKiB[i] = run.peakMemoryKiB;
     }
 
-    EXPECT_LT (peakKiB[1] - peakKiB[0], oneCopyKiB)
+    EXPECT_LT (peakKiB[1] - peakKiB[0], quarterCopyKiB)
         << "peak memory " << peakKiB[0] << " KiB for " << shortSeconds << " s, " << peakKiB[1] << " KiB for "
         << longSeconds << " s";
 }

@@ -262,7 +262,7 @@ TEST_F (Dialogs, TextFieldReturnConfirmsAndEscapeCancels)
     EXPECT_EQ (report.calls, 0);
 }
 
-TEST_F (Dialogs, TextFieldIsStyledBySkinAndSelectsAllOnFocus)
+TEST_F (Dialogs, TextFieldHoldsTheNameInTheSkinsStyleOnOneLine)
 {
     PanelDialog dialog (skin, saveSpec ("Warm"));
     auto& field = dialog.getTextField();

@@ -211,13 +211,16 @@ TEST_F (Fonts, UnusableFilesFallBackWithoutHarm)
 {
     const auto inter = interBytes (Weight::medium);
 
-    struct Case { const char* name; std::function<void (const juce::File&)> make; };
+    // Which files must be refused is known; a font cut in half may or may not be usable to
+    // FreeType, but either way it must do no harm.
+    enum class Verdict { refused, eitherWay };
+    struct Case { const char* name; Verdict verdict; std::function<void (const juce::File&)> make; };
     const Case cases[] {
-        { "Folder", [] (const juce::File& f) { f.deleteFile(); makeFolder (f); } },
-        { "Empty", [] (const juce::File& f) { writeFile (f, ""); } },
-        { "NotAFont", [] (const juce::File& f) { writeFile (f, std::string (5000, 'x')); } },
-        { "TableDirectoryOnly", [&] (const juce::File& f) { writeFile (f, inter.getData(), 300); } },
-        { "CutInHalf", [&] (const juce::File& f) { writeFile (f, inter.getData(), inter.getSize() / 2); } },
+        { "Folder", Verdict::refused, [] (const juce::File& f) { f.deleteFile(); makeFolder (f); } },
+        { "Empty", Verdict::refused, [] (const juce::File& f) { writeFile (f, ""); } },
+        { "NotAFont", Verdict::refused, [] (const juce::File& f) { writeFile (f, std::string (5000, 'x')); } },
+        { "TableDirectoryOnly", Verdict::refused, [&] (const juce::File& f) { writeFile (f, inter.getData(), 300); } },
+        { "CutInHalf", Verdict::eitherWay, [&] (const juce::File& f) { writeFile (f, inter.getData(), inter.getSize() / 2); } },
     };
 
     for (const auto& c : cases)
@@ -228,7 +231,12 @@ TEST_F (Fonts, UnusableFilesFallBackWithoutHarm)
         InterFonts fonts (tree.folder());
         const auto font = fonts.font (12.0f, Weight::medium, 0.0f);
 
-        if (fonts.face (Weight::medium) == nullptr)
+        if (c.verdict == Verdict::refused)
+        {
+            EXPECT_EQ (fonts.face (Weight::medium), nullptr);
+            EXPECT_TRUE (isDefaultPlainFace (font));
+        }
+        else if (fonts.face (Weight::medium) == nullptr)
         {
             EXPECT_TRUE (isDefaultPlainFace (font));
         }

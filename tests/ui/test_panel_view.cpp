@@ -7,12 +7,14 @@
 
 #include "ui/PanelParams.h"
 #include "ui/panel/PanelView.h"
+#include "ui/skin/ArtworkTables.h"
 #include "ui/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 
 namespace KorvaneOD::ui
 {
@@ -508,6 +510,31 @@ TEST (PanelWithoutResources, SaysSoAndEveryControlStillWorks)
 }
 
 //==============================================================================
+/** The lamp's box in a layout at scale 1: its rectangle in the tall density-1 image set, whose
+    pixels are tall layout units, carried over to the layout's own placement. */
+juce::Rectangle<int> lampBox (layout::Kind kind)
+{
+    const auto& r = art::info (art::Asset::ledLit).rects[0];
+    const auto& tall = art::kTallPlacement;
+    const auto& p = kind == layout::Kind::tall ? art::kTallPlacement : art::kWidePlacement;
+    const double k = p.scale / tall.scale;
+    return juce::Rectangle<double> (p.x + (r.x - tall.x) * k, p.y + (r.y - tall.y) * k, r.w * k, r.h * k).toNearestInt();
+}
+
+/** How many pixels of an area differ clearly between two pictures. */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            differing += std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                     std::abs (p.getBlue() - q.getBlue()) }) > 24 ? 1 : 0;
+        }
+    return differing;
+}
+
 TEST (PanelPicture, BothLayoutsLampOnAndOffWithTheReadout)
 {
     ProcessorFixture f;
@@ -529,6 +556,14 @@ TEST (PanelPicture, BothLayoutsLampOnAndOffWithTheReadout)
             tiles.push_back (paintPanel (panel, scale));
             Mouse::exit (tone, inside (skin, tone));
         }
+    }
+
+    // The lamp is lit in the first picture of each pair and dark in the second.
+    for (const auto& [kind, on, off] : { std::tuple { layout::Kind::tall, 0, 1 }, std::tuple { layout::Kind::wide, 2, 3 } })
+    {
+        const auto lamp = lampBox (kind);
+        EXPECT_GT (differingPixels (tiles[(size_t) on], tiles[(size_t) off], lamp), lamp.getWidth() * lamp.getHeight() / 25)
+            << (kind == layout::Kind::tall ? "tall" : "wide") << ": the lamp looks the same lit and dark";
     }
 
     // Tall pair on top, wide pair below.

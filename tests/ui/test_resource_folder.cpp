@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -179,30 +178,6 @@ TEST (XdgDataFolders, FollowTheXdgDefaultsAndSkipWhatTheyCallInvalid)
 
     for (const auto& c : cases)
         EXPECT_EQ (pathsOf (xdgDataFolders (c.dataHome, c.dataDirs, c.home)), c.expected) << c.name;
-}
-
-//==============================================================================
-TEST (ResourceDirectory, IsDecidedOnceForTheProcess)
-{
-    // Whatever the first call finds stays, even when a bundle appears where it would be found.
-    TemporaryFolder dataHome;
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    ::setenv ("XDG_DATA_HOME", dataHome.folder().getFullPathName().toRawUTF8(), 1);
-
-    const auto first = resourceDirectory();
-    const auto firstStatus = artStatus();
-
-    makeFolder (innerFolder (dataHome.folder().getChildFile ("Harrowick/KorvaneOD")));
-    writeFile (innerFolder (dataHome.folder().getChildFile ("Harrowick/KorvaneOD")).getSiblingFile ("Info.plist"),
-               "<plist><dict><key>CFBundleShortVersionString</key><string>9.9</string></dict></plist>");
-
-    EXPECT_EQ (resourceDirectory(), first);
-    EXPECT_EQ (&artStatus(), &artStatus());
-    EXPECT_EQ (artStatus().kind, firstStatus.kind);
-    EXPECT_EQ (artStatus().version, firstStatus.version);
-    EXPECT_EQ (artStatus().problems, firstStatus.problems);
-
-    ::setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // The cases that need a face with Japanese glyphs skip on a machine without one (the test
 // command installs fonts-droid-fallback).
 
+#include "MissingTool.h"
 #include "PaintProbe.h"
 #include "PanelScene.h"
 #include "ResourceTree.h"
@@ -73,7 +74,7 @@ bool installedFaceHas (juce::juce_wchar c)
 
 #define SKIP_WITHOUT_JAPANESE_FACE() \
     if (! installedFaceHas (0x65e5)) \
-        GTEST_SKIP() << "no installed face has Japanese glyphs (apt-get install fonts-droid-fallback)"
+        KORVANE_SKIP_FOR_MISSING_TOOL ("no installed face has Japanese glyphs (apt-get install fonts-droid-fallback)")
 
 bool sameImage (const juce::Image& a, const juce::Image& b)
 {

@@ -129,11 +129,13 @@ TEST (SkinLayout, ReadoutBoxWidensToWholeUnits)
     EXPECT_EQ (layout::readoutBox ({ 10, 20, 8, 9 }, 21.0f), juce::Rectangle<int> (-3, 32, 34, 17));
     EXPECT_EQ (layout::readoutBox ({ 0, 0, 40, 40 }, 28.0f), juce::Rectangle<int> (0, 43, 40, 17));
 
-    // Absurd inputs stay inside the integer range instead of overflowing.
-    const auto huge = layout::readoutBox ({ 0, 0, 1.0e30f, 10 }, 1.0e30f);
-    EXPECT_GE (huge.getWidth(), 0);
-    const auto nan = layout::readoutBox ({ 0, 0, 10, 10 }, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_GE (nan.getWidth(), 0);
+    // Absurd inputs are clamped to the integer range instead of overflowing (an unclamped cast
+    // gives INT_MIN for both edges), and NaN counts as 0.
+    constexpr int intMax = std::numeric_limits<int>::max(), intMin = std::numeric_limits<int>::min();
+    EXPECT_EQ (layout::readoutBox ({ 0, 0, 1.0e30f, 10 }, 1.0e30f), juce::Rectangle<int> (0, 13, intMax, 17));
+    EXPECT_EQ (layout::readoutBox ({ -1.0e30f, 0, 10, 10 }, 20.0f), juce::Rectangle<int> (intMin, 13, 0, 17));
+    EXPECT_EQ (layout::readoutBox ({ 0, 0, 10, 10 }, std::numeric_limits<float>::quiet_NaN()),
+               juce::Rectangle<int> (0, 13, 0, 17));
 }
 
 struct FitCase

@@ -26,6 +26,24 @@ juce::Image paintScene (ui::NavySkin& skin, float scale, const test::PanelScene&
     return image;
 }
 
+/** Share of the pixels of a box (in design units) that differ clearly between two pictures of
+    the same size painted at `scale`. */
+double shareDiffering (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> box, float scale)
+{
+    const auto area = box.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
+                          .getIntersection (a.getBounds());
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()) });
+            differing += d > 24 ? 1 : 0;
+        }
+    return area.isEmpty() ? 0.0 : (double) differing / (double) (area.getWidth() * area.getHeight());
+}
+
 class SkinSheet : public ::testing::TestWithParam<float>
 {
 };
@@ -64,6 +82,17 @@ TEST_P (SkinSheet, PaintsEveryPartOfThePanelInBothLayouts)
     {
         skin.setLayout (kind);
         rows.push_back ({ paintScene (skin, scale, playing), paintScene (skin, scale, off), paintScene (skin, scale, dialog) });
+
+        // Every part of the playing panel puts ink into its box over the bare panel.
+        juce::Image bare (juce::Image::ARGB, rows.back()[0].getWidth(), rows.back()[0].getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (bare);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            skin.paintPanel (g);
+        }
+        for (int part = 0; part < ui::kPartCount; ++part)
+            EXPECT_GT (shareDiffering (rows.back()[0], bare, skin.place ((ui::Part) part), scale), 0.01)
+                << (kind == Kind::tall ? "tall" : "wide") << " part " << part << " is blank";
 
         const auto name = juce::String ("panel-") + (kind == Kind::tall ? "tall" : "wide") + "-" + juce::String ((int) scale) + "x.png";
         EXPECT_TRUE (test::writeScreenshot (rows.back()[0], name));

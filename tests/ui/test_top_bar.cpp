@@ -160,9 +160,19 @@ INSTANTIATE_TEST_SUITE_P (TopBar, TopBarTap,
 
 TEST_F (TopBarTest, TapWithoutACallbackDoesNothing)
 {
-    Mouse::press (bar, onName());
-    Mouse::release (bar, onName(), 0, onName());
-    SUCCEED();
+    // Every other callback set: none of them stands in for the missing one, and the empty one is
+    // not called (which would throw).
+    int others = 0;
+    for (auto* callback : { &bar.onPrevious, &bar.onNext, &bar.onSave, &bar.onDelete, &bar.onSettings })
+        *callback = [&others] { ++others; };
+
+    EXPECT_NO_THROW ({
+        Mouse::press (bar, onName());
+        Mouse::release (bar, onName(), 0, onName());
+        dispatchPendingMessages();
+    });
+    EXPECT_EQ (others, 0);
+    EXPECT_EQ (bar.getShownName(), "Default");
 }
 
 TEST_F (TopBarTest, ShowPresetRepaintsOnlyThePresetBoxAndOnlyOnAChange)

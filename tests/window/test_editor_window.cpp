@@ -4,6 +4,8 @@
 
 #include "CaseNames.h"
 #include "MessagePump.h"
+#include "MissingTool.h"
+#include "NavyShare.h"
 #include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
@@ -18,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <tuple>
+
+#include <sys/stat.h>
 
 /** The window's private state, for these tests. */
 struct KorvaneODEditorProbe
@@ -71,6 +76,16 @@ std::optional<juce::String> stored (const char* key)
         if (value->getStringAttribute ("name") == key)
             return value->getStringAttribute ("val");
     return std::nullopt;
+}
+
+/** A file's inode and modification time to the nanosecond (JUCE's own time has whole seconds
+    on Linux); nothing when there is no such file. */
+std::optional<std::tuple<ino_t, time_t, long>> stampOf (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+    return std::tuple { info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec };
 }
 
 /** Lets the window's X events and the posted messages arrive. */
@@ -312,7 +327,7 @@ int artworkPixels (KorvaneODEditor& e)
 TEST_F (EditorWindow, PaintsThePedalUnderThePanelOnlyWhenTheSurroundShows)
 {
     if (KorvaneOD::ui::artStatus().kind != 0)
-        GTEST_SKIP() << "the artwork is not installed for this test program";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("the artwork is not installed for this test program");
 
     auto& e = open();
     EXPECT_EQ (artworkPixels (e), 0) << "a panel filling the window leaves nothing to draw beneath it";
@@ -381,11 +396,14 @@ TEST_F (EditorWindow, TheChosenSizeAgainWritesNothingNew)
     auto& e = open();
     Probe::choose (e, kMedium);
     EXPECT_EQ (stored ("sizeIndex"), juce::String ("1"));
-    const auto written = settingsFile().getLastModificationTime();
+    const auto written = stampOf (settingsFile());
+    ASSERT_TRUE (written.has_value());
 
+    // The file system keeps times to the nanosecond: a rewrite after the pause shows in the time,
+    // and one through a new file (as the settings file is saved) in the inode as well.
     juce::Thread::sleep (20);
     Probe::choose (e, kMedium);
-    EXPECT_EQ (settingsFile().getLastModificationTime(), written);
+    EXPECT_EQ (stampOf (settingsFile()), written);
     EXPECT_EQ (e.getWidth(), 540);
 }
 
@@ -398,7 +416,14 @@ TEST_F (EditorWindow, DismissingTheGearMenuChangesNothing)
     settle();
     auto menus = openMenus (e);
     ASSERT_EQ (menus.size(), 1u);
-    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // Small highlighted in the Size submenu (the newest of the window's children): Escape must not
+    // take it as the answer.
+    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    auto* sizes = e.getChildren().getLast();
+    ASSERT_NE (sizes, menus.front()) << "the Size submenu did not open";
+    EXPECT_TRUE (sizes->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     settle();
 
     EXPECT_TRUE (openMenus (e).empty());
@@ -468,6 +493,30 @@ TEST_F (EditorWindow, ClosingWithTheGearMenuOpenRunsNoneOfItsActions)
     EXPECT_FALSE (settingsFile().exists());
 }
 
+TEST_F (EditorWindow, ASizeChosenJustBeforeTheWindowClosesIsNotApplied)
+{
+    auto& e = open();
+    showOnScreen();
+    Probe::showGearMenu (e);
+    settle();
+    const auto menus = openMenus (e);
+    ASSERT_EQ (menus.size(), 1u);
+
+    // Size, then Small in its submenu, the newest of the window's children; its answer arrives
+    // asynchronously, after the window has gone.
+    auto& menu = *menus.front();
+    EXPECT_TRUE (menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (menu.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    auto* sizes = e.getChildren().getLast();
+    ASSERT_NE (sizes, &menu) << "the Size submenu did not open";
+    EXPECT_TRUE (sizes->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    editor.reset();
+    settle();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (settingsFile().exists()) << "the chosen size was stored after the window closed";
+}
+
 TEST_F (EditorWindow, ProcessorOpensThisWindow)
 {
     std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
@@ -479,16 +528,21 @@ TEST_F (EditorWindow, ProcessorOpensThisWindow)
 /** Pictures of the window a person can look at: build/screenshots/window-<layout>-<size>.png. */
 TEST_F (EditorWindow, PicturesInBothLayoutsAtEverySize)
 {
+    // Each is the layout's own size times the size's factor (the screen holds them all), and
+    // shows the pedal: about a fifth of it in the pedal's navy in either layout.
     auto& e = open();
-    for (const auto& [layoutId, layoutName] : { std::pair { kTall, "tall" }, std::pair { kWide, "wide" } })
+    for (const auto& [layoutId, layoutName, width, height] : { std::tuple { kTall, "tall", 540, 760 }, std::tuple { kWide, "wide", 900, 560 } })
     {
-        for (const auto& [sizeId, sizeName] : { std::pair { kSmall, "small" }, std::pair { kMedium, "medium" },
-                                                 std::pair { kLarge, "large" } })
+        for (const auto& [sizeId, sizeName, factor] : { std::tuple { kSmall, "small", 0.7 }, std::tuple { kMedium, "medium", 1.0 },
+                                                         std::tuple { kLarge, "large", 1.2 } })
         {
             Probe::choose (e, layoutId);
             Probe::choose (e, sizeId);
             const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
-            EXPECT_TRUE (KorvaneOD::test::writeScreenshot (image, juce::String ("window-") + layoutName + "-" + sizeName + ".png"));
+            const auto name = juce::String ("window-") + layoutName + "-" + sizeName + ".png";
+            EXPECT_TRUE (KorvaneOD::test::writeScreenshot (image, name));
+            EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (juce::roundToInt (width * factor), juce::roundToInt (height * factor))) << name;
+            EXPECT_GE (KorvaneOD::test::navyShare (image), 0.15) << name;
         }
     }
 }

@@ -109,7 +109,11 @@ TEST_F (PresetMenuWindow, ARowChosenWithTheKeyboardLoadsItsPreset)
 
 TEST_F (PresetMenuWindow, ClosingTheWindowWithTheMenuOpenCallsNothingBack)
 {
-    ASSERT_NE (openMenu(), nullptr);
+    // A row is highlighted, not chosen: closing the window must not take it as the answer.
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    press (*menu, juce::KeyPress::downKey); // "Default"
+    press (*menu, juce::KeyPress::downKey); // "Clean Boost"
     editor.reset();
     settle();
 

@@ -3,8 +3,7 @@
 // dismissing it changes nothing, and a window closed with the menu open, or before a chosen
 // row's result arrives, is never called back. A name typed into the save dialog is saved.
 
-#include "PresetWindow.h"
-#include "TemporaryHome.h"
+#include "ShownPresetWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -12,37 +11,9 @@ namespace
 {
 using namespace KorvaneOD;
 
-struct HomeFirst
-{
-    test::TemporaryHome home;
-};
-
-class PresetMenuWindow : public ::testing::Test, private HomeFirst, protected test::PresetWindow
+class PresetMenuWindow : public test::ShownPresetWindow
 {
 protected:
-    void SetUp() override
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        settle();
-        ASSERT_NE (editor->getPeer(), nullptr);
-
-        // A menu closes itself when the process is not the active one; with no window manager
-        // here, the window becomes active by taking the focus, as a click on it would make it.
-        editor->getPeer()->grabFocus();
-        settle();
-    }
-
-    /** Lets the window's X events and the posted messages arrive. */
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            test::dispatchPendingMessages();
-            juce::Thread::sleep (5);
-        }
-    }
-
     /** Taps the preset name and returns the menu that opens. */
     juce::Component* openMenu()
     {
@@ -54,13 +25,6 @@ protected:
     static void press (juce::Component& target, int keyCode)
     {
         target.keyPressed (juce::KeyPress (keyCode));
-    }
-
-    /** A key typed into the window, as the windowing system delivers it. */
-    void type (int keyCode, juce::juce_wchar character = 0)
-    {
-        editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, {}, character));
-        settle();
     }
 };
 

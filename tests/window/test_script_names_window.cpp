@@ -5,8 +5,7 @@
 // build/screenshots/window-script-names.png: the window with its preset menu open, and with the
 // save dialog holding the typed name.
 
-#include "PresetWindow.h"
-#include "TemporaryHome.h"
+#include "ShownPresetWindow.h"
 #include "tests/support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -17,42 +16,9 @@ using namespace KorvaneOD;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-struct HomeFirst
-{
-    test::TemporaryHome home;
-};
-
-class ScriptNamesWindow : public ::testing::Test, private HomeFirst, protected test::PresetWindow
+class ScriptNamesWindow : public test::ShownPresetWindow
 {
 protected:
-    void SetUp() override
-    {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        settle();
-        ASSERT_NE (editor->getPeer(), nullptr);
-
-        // With no window manager here, the window becomes active by taking the focus, as a click
-        // on it would make it; a menu of an inactive process closes itself.
-        editor->getPeer()->grabFocus();
-        settle();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            test::dispatchPendingMessages();
-            juce::Thread::sleep (5);
-        }
-    }
-
-    void type (int keyCode, juce::juce_wchar character = 0)
-    {
-        editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, {}, character));
-        settle();
-    }
-
     juce::Image snapshot() const { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 };
 

@@ -1,6 +1,7 @@
 // Writes the seed inputs that come from the plug-in's own writers into the corpus folders:
 //
 //   korvane-fuzz-seeds <corpus folder> [<resources bundle>]
+//   (from the source tree: build/fuzz/korvane-fuzz-seeds fuzz/corpus build/KorvaneODResources.bundle)
 //
 // presets_file/   presets documents of presetsFile::document (none, and two user presets)
 // plugin_state/   getStateInformation of a fresh processor and of one with parameters moved

@@ -74,6 +74,7 @@ for harness in "${harnesses[@]}"; do
     (cd "$work" && "$build/fuzz/fuzz_$harness" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+        -dict="$root/fuzz/xml.dict" -print_funcs=0 \
         -artifact_prefix="$work/findings/" -print_final_stats=1 \
         "$work/corpus") 2>&1 | tee "$work/log.txt" || status=$?
 

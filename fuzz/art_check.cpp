@@ -1,8 +1,10 @@
 // The resource check, ui::checkArt, on any bytes as the resources bundle's Info.plist (the
 // bundle's version is read from it). The bundle holds nothing else, so the verdict is "another
-// version" unless the version read is this build's, and then "incomplete".
+// version" unless the version read is this build's, and then "incomplete". It runs on a thread
+// with as small a stack as some hosts give.
 
 #include "FuzzSupport.h"
+#include "SmallStack.h"
 #include "ui/resources/UiResources.h"
 
 namespace
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         fuzz::fail ("cannot write the input into the temporary bundle");
 
     const juce::String expected (JucePlugin_VersionString);
-    const auto status = ui::checkArt (bundle().getChildFile (ui::kBundleResources), expected);
+    ui::ArtStatus status;
+    KorvaneOD::test::runOnSmallStack ([&] { status = ui::checkArt (bundle().getChildFile (ui::kBundleResources), expected); });
 
     if (status.version != status.version.trim())
         fuzz::fail ("the version read from the property list is not trimmed");

@@ -1,7 +1,9 @@
 // The brand-mark reader, ui::BrandMark, on any bytes as the lockup's SVG file in a resource folder
-// of its own. A drawing it accepts is drawn into a small image, as the window's top bar does.
+// of its own, on a thread with as small a stack as some hosts give. A drawing it accepts is drawn
+// into a small image, as the window's top bar does.
 
 #include "FuzzSupport.h"
+#include "SmallStack.h"
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/UiResources.h"
 
@@ -36,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! svg.replaceWithData (data, size) && size > 0)
         fuzz::fail ("cannot write the input into the temporary resource folder");
 
+    KorvaneOD::test::runOnSmallStack ([]
     {
         const KorvaneOD::ui::BrandMark mark (resourceFolder());
 
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             juce::Graphics g (image);
             mark.lockup->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
         }
-    }
+    });
 
     fuzz::dispatchPendingMessages();
     return 0;

@@ -1,9 +1,11 @@
 // The state restore, KorvaneODProcessor::setStateInformation, on any bytes, as a host hands over
-// a saved project. The processor must then render finite audio, and the state it gives back must
-// restore into a fresh processor to exactly the same parameter values.
+// a saved project, on a thread with as small a stack as some hosts give. The processor must then
+// render finite audio, and the state it gives back must restore into a fresh processor to exactly
+// the same parameter values.
 
 #include "FuzzSupport.h"
 #include "PluginProcessor.h"
+#include "SmallStack.h"
 #include "TestSignals.h"
 
 #include <cmath>
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     {
         KorvaneODProcessor restored;
-        restored.setStateInformation (data, (int) size);
+        KorvaneOD::test::runOnSmallStack ([&] { restored.setStateInformation (data, (int) size); });
         renderOneBlock (restored);
 
         juce::MemoryBlock state;

@@ -1,11 +1,15 @@
-// The presets reader, presetsFile::parse, on any bytes. What it reads is written back as a
-// presets document and read again: the same presets must come back, in the same order, or the
-// next save would lose what the user had.
+// The presets reader, presetsFile::parse, on any bytes, on a thread with as small a stack as some
+// hosts give (so that reading that recurses once per level of the input overflows it with inputs
+// of a few kB). What it reads is written back as a presets document and read again: the same
+// presets must come back, in the same order, or the next save would lose what the user had.
 
 #include "FuzzSupport.h"
 #include "PresetsFile.h"
+#include "SmallStack.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -39,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     namespace fuzz = KorvaneOD::fuzz;
     fuzz::prepareProcess();
 
-    const auto presets = KorvaneOD::presetsFile::parse (data, size);
+    std::optional<std::vector<PresetManager::Preset>> presets;
+    KorvaneOD::test::runOnSmallStack ([&] { presets = KorvaneOD::presetsFile::parse (data, size); });
 
     if (presets)
     {

@@ -64,7 +64,9 @@ failed=()
 for harness in "${harnesses[@]}"; do
     work="$build/work/$harness"
     mkdir -p "$work/corpus" "$work/findings"
-    cp -n "$root/fuzz/corpus/$harness"/* "$work/corpus/"
+    for seed in "$root/fuzz/corpus/$harness"/*; do
+        [ -e "$work/corpus/$(basename "$seed")" ] || cp "$seed" "$work/corpus/"
+    done
     before="$(find "$work/findings" -type f | wc -l)"
 
     echo "== fuzz: $harness for $seconds s (corpus $work/corpus)"
@@ -89,7 +91,7 @@ for harness in "${harnesses[@]}"; do
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "fuzz: findings in ${failed[*]} (see build-fuzz/work/<harness>/findings/)"
+    echo "fuzz: findings in ${failed[*]} (see $build/work/<harness>/findings/)"
     exit 1
 fi
 

@@ -14,10 +14,25 @@ namespace KorvaneOD::fuzz
 
 namespace
 {
+    /** Where the temporary home goes: $KORVANE_FUZZ_TMP when set (scripts/fuzz.sh points it at a
+        folder it empties, since a fuzzing process that a finding ends leaves its home behind),
+        else the system's temporary folder. */
+    juce::File temporaryParent()
+    {
+        if (const auto* folder = std::getenv ("KORVANE_FUZZ_TMP"); folder != nullptr && *folder != 0)
+        {
+            const juce::File parent (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
+            parent.createDirectory();
+            return parent;
+        }
+
+        return juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+
     struct Process
     {
         // The home first: the framework must never see the real one.
-        test::TemporaryHome temporaryHome;
+        test::TemporaryHome temporaryHome { temporaryParent() };
         juce::ScopedJuceInitialiser_GUI juce;
     };
 
@@ -56,6 +71,7 @@ void fail (const char* what)
 {
     std::fprintf (stderr, "korvane fuzz: %s\n", what);
     std::fflush (stderr);
+    home().deleteRecursively();
     std::abort();
 }
 

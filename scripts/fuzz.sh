@@ -69,6 +69,10 @@ for harness in "${harnesses[@]}"; do
     done
     before="$(find "$work/findings" -type f | wc -l)"
 
+    # The harnesses' temporary home folders; a process that a finding ends leaves its own behind.
+    export KORVANE_FUZZ_TMP="$work/tmp"
+    rm -rf "$KORVANE_FUZZ_TMP"
+
     echo "== fuzz: $harness for $seconds s (corpus $work/corpus)"
     status=0
     # One worker process (-fork=1) that is restarted after a finding, so that one fault does not
@@ -81,6 +85,7 @@ for harness in "${harnesses[@]}"; do
         "$work/corpus") 2>&1 | tee "$work/log.txt" || status=$?
 
     after="$(find "$work/findings" -type f | wc -l)"
+    rm -rf "$KORVANE_FUZZ_TMP"
 
     if [ "$status" -ne 0 ] || [ "$after" -gt "$before" ]; then
         echo "$harness: $((after - before)) new findings in $work/findings (status $status)"

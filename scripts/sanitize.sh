@@ -2,7 +2,8 @@
 # Builds the tests with clang in a build folder of their own under a sanitizer and runs them.
 #
 #   scripts/sanitize.sh asan   AddressSanitizer + UndefinedBehaviorSanitizer (and LeakSanitizer),
-#                              the whole engine, plug-in and window suite, in build-asan/
+#                              the whole engine, plug-in and window suite and the replay of the
+#                              fuzz corpus (fuzz/), in build-asan/
 #   scripts/sanitize.sh tsan   ThreadSanitizer on the host stress test (the one test that runs the
 #                              processor from several threads), in build-tsan/
 #
@@ -20,7 +21,8 @@ jobs="${KORVANE_JOBS:-$(nproc)}"
 case "$mode" in
     asan)
         sanitize="address;undefined"
-        targets=(engine_tests plugin_tests ui_tests window_tests)
+        targets=(engine_tests plugin_tests ui_tests window_tests
+                 replay_presets_file replay_plugin_state replay_brand_mark replay_art_check)
         filter="*"
         ;;
     tsan)
@@ -82,10 +84,20 @@ for target in "${targets[@]}"; do
     # The window tests open real windows: each run gets an Xvfb server of its own.
     runner=()
     [ "$target" = window_tests ] && runner=(xvfb-run -a -s "-screen 0 1920x1200x24")
-    (cd "$build/tests" && "${runner[@]}" "./$target" --gtest_brief=1 --gtest_filter="$filter") 2>&1 | tee "$log" || status=$?
 
-    p="$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$log")"
-    f="$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\}, listed below:$/\1/p' "$log")"
+    if [[ "$target" == replay_* ]]; then
+        # A fuzz harness over its committed corpus: one test, passed when every input ran.
+        "$build/fuzz/$target" "$root/fuzz/corpus/${target#replay_}" 2>&1 | tee "$log" || status=$?
+        p=0
+        f=""
+        [ "$status" -eq 0 ] && p=1
+    else
+        (cd "$build/tests" && "${runner[@]}" "./$target" --gtest_brief=1 --gtest_filter="$filter") 2>&1 | tee "$log" || status=$?
+
+        p="$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\.$/\1/p' "$log")"
+        f="$(sed -n 's/^\[  FAILED  \] \([0-9][0-9]*\) tests\{0,1\}, listed below:$/\1/p' "$log")"
+    fi
+
     passed=$((passed + ${p:-0}))
 
     if [ "$status" -ne 0 ] && [ -z "$f" ]; then

@@ -15,7 +15,7 @@ namespace KorvaneOD::test
 inline void runOnSmallStack (const std::function<void()>& fn, size_t stackBytes = 256 * 1024)
 {
     pthread_attr_t attributes;
-    pthread_t thread;
+    pthread_t thread {};
 
     if (pthread_attr_init (&attributes) != 0)
         throw std::runtime_error ("pthread_attr_init failed");

@@ -8,10 +8,9 @@ namespace KorvaneOD::test
 
 namespace
 {
-    juce::File makeUniqueFolder()
+    juce::File makeUniqueFolder (const juce::File& parent)
     {
-        std::string path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getChildFile ("korvane-home-XXXXXX").getFullPathName().toStdString();
+        std::string path = parent.getChildFile ("korvane-home-XXXXXX").getFullPathName().toStdString();
 
         if (::mkdtemp (path.data()) == nullptr)
             throw std::runtime_error ("cannot create a temporary home folder");
@@ -21,7 +20,12 @@ namespace
 }
 
 TemporaryHome::TemporaryHome()
-    : home (makeUniqueFolder())
+    : TemporaryHome (juce::File::getSpecialLocation (juce::File::tempDirectory))
+{
+}
+
+TemporaryHome::TemporaryHome (const juce::File& parent)
+    : home (makeUniqueFolder (parent))
 {
     remember ("HOME");
     remember ("XDG_CONFIG_HOME");

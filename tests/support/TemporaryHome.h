@@ -18,7 +18,11 @@ namespace KorvaneOD::test
 class TemporaryHome
 {
 public:
+    /** A new folder in the system's temporary folder. */
     TemporaryHome();
+
+    /** A new folder inside the given existing folder. */
+    explicit TemporaryHome (const juce::File& parent);
     ~TemporaryHome();
 
     juce::File folder() const               { return home; }

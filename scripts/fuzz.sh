@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [seconds] [harness...]
 #
 # seconds   how long each harness runs (default 60)
-# harness   presets_file, plugin_state, brand_mark, art_check (default: all four, in turn)
+# harness   one with a corpus folder in fuzz/corpus/: presets_file, plugin_state, brand_mark,
+#           art_check (default: all, in turn)
 #
 # Each harness starts from a copy of its committed corpus, fuzz/corpus/<harness>/, in the work
 # folder build-fuzz/work/<harness>/corpus/, which keeps growing from run to run; the committed
@@ -18,9 +19,12 @@
 # parallel build jobs (default: all cores).
 set -euo pipefail
 
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/sanitizer-build.sh"
+
 seconds="${1:-60}"
 [ $# -gt 0 ] && shift
-all=(presets_file plugin_state brand_mark art_check)
+mapfile -t all < <(fuzz_harnesses)
 harnesses=("$@")
 [ ${#harnesses[@]} -eq 0 ] && harnesses=("${all[@]}")
 
@@ -29,7 +33,6 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
     exit 2
 fi
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${KORVANE_JOBS:-$(nproc)}"
 
@@ -42,17 +45,9 @@ for harness in "${harnesses[@]}"; do
     targets+=("fuzz_$harness")
 done
 
-# The sanitizer build of scripts/sanitize.sh (-O1, NDEBUG as shipped) with libFuzzer's coverage
-# on the whole build; only the harnesses are built.
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DKORVANE_SANITIZE="address;undefined" \
-    -DKORVANE_BUILD_FUZZERS=ON \
-    -DKORVANE_BUILD_TESTS=OFF \
-    -DKORVANE_BUILD_TOOLS=OFF \
-    -DKORVANE_BUILD_BENCH=OFF
+# The sanitizer build of scripts/sanitize.sh with libFuzzer's coverage on the whole build; only
+# the harnesses are built.
+configure_sanitizer_build "$build" "address;undefined" -DKORVANE_BUILD_FUZZERS=ON -DKORVANE_BUILD_TESTS=OFF
 
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 

@@ -17,12 +17,15 @@ mode="${1:-asan}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 scripts="$root/scripts"
 jobs="${KORVANE_JOBS:-$(nproc)}"
+source "$scripts/sanitizer-build.sh"
 
 case "$mode" in
     asan)
         sanitize="address;undefined"
-        targets=(engine_tests plugin_tests ui_tests window_tests
-                 replay_presets_file replay_plugin_state replay_brand_mark replay_art_check)
+        targets=(engine_tests plugin_tests ui_tests window_tests)
+        for harness in $(fuzz_harnesses); do
+            targets+=("replay_$harness")
+        done
         filter="*"
         ;;
     tsan)
@@ -55,18 +58,10 @@ for kind in lsan tsan; do
     fi
 done
 
-# -O1 keeps the build lean; NDEBUG as in the shipped build, so the framework's debug-only code
-# does not change what runs. Only the engine, plug-in and window tests are built: the tools and the
+# Only the engine, plug-in and window tests and the corpus replays are built: the tools and the
 # hosting tests drive the built plug-in bundles in processes of their own, which the Release run
 # covers, and the hosting tests compile a second copy of the framework.
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DKORVANE_SANITIZE="$sanitize" \
-    -DKORVANE_BUILD_TESTS=ON \
-    -DKORVANE_BUILD_TOOLS=OFF \
-    -DKORVANE_BUILD_BENCH=OFF
+configure_sanitizer_build "$build" "$sanitize" -DKORVANE_BUILD_TESTS=ON
 
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 

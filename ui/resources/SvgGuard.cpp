@@ -130,9 +130,10 @@ double unitFactor (const juce::String& unit, double viewBoxSize)
 class Check
 {
 public:
-    explicit Check (const juce::XmlElement& r) : root (r)
+    explicit Check (const juce::XmlElement& root)
     {
         index (root, -1);
+        linkAll();
     }
 
     bool run()
@@ -274,7 +275,6 @@ private:
         a cycle. Each node's cost is what drawing it visits, its subtree and all it links to. */
     bool linksEndAndStayBounded()
     {
-        linkAll();
         state.assign (nodes.size(), 0);
         cost.assign (nodes.size(), 0);
         return follow (0, 0) && cost[0] <= kMaxVisits;
@@ -505,7 +505,6 @@ private:
         return true;
     }
 
-    const juce::XmlElement& root;
     std::vector<Node> nodes;
     std::map<juce::String, int> ids;
     std::vector<char> state;

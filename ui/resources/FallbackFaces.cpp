@@ -1,5 +1,7 @@
 #include "ui/resources/FallbackFaces.h"
 
+#include "ui/resources/FontAdapter.h"
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -113,12 +115,6 @@ bool loadEmGlyph (FT_Face face, juce::juce_wchar c, EmGlyph& glyph)
     glyph.outline = outlineOf (face->glyph->outline, s);
     glyph.advance = (float) face->glyph->metrics.horiAdvance * s;
     return true;
-}
-
-float heightPerEmOf (FT_Face face)
-{
-    const auto height = (float) face->ascender - (float) face->descender;
-    return face->units_per_EM > 0 && height > 0.0f ? height / (float) face->units_per_EM : 0.0f;
 }
 
 juce::String patternString (FcPattern* pattern, const char* object, int n = 0)
@@ -348,7 +344,7 @@ private:
 
             if (FT_New_Face (library, file.toRawUTF8(), index, &face) == 0)
             {
-                heightPerEm = heightPerEmOf (face);
+                heightPerEm = heightPerEmFrom (face->ascender, face->descender, face->units_per_EM);
                 FT_Done_Face (face);
                 coverage = std::make_shared<const CharacterCoverage> (FcCharSetCopy (set));
             }

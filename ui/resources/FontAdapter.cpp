@@ -42,13 +42,12 @@ FontFacts inspect (const void* data, std::size_t size)
     {
         // The framework divides by the face's height and picks the Unicode character map or
         // else the first one, without looking whether there is any. FreeType's ascender and
-        // descender are the hhea table's (OS/2's where hhea has none) and its units per em the
-        // head table's: the very numbers the framework's glyphs are scaled by.
-        const auto height = (float) face->ascender - (float) face->descender;
-        facts.usable = face->num_charmaps > 0 && height > 0.0f && face->units_per_EM > 0;
+        // descender are the hhea table's (OS/2's where hhea has none).
+        const auto heightPerEm = heightPerEmFrom (face->ascender, face->descender, face->units_per_EM);
+        facts.usable = face->num_charmaps > 0 && heightPerEm > 0.0f;
 
         if (facts.usable)
-            facts.heightPerEm = height / (float) face->units_per_EM;
+            facts.heightPerEm = heightPerEm;
 
         if (facts.usable && FT_Select_Charmap (face, FT_ENCODING_UNICODE) == 0)
         {
@@ -118,6 +117,12 @@ bool installTabularDigits (juce::Typeface& target, juce::Typeface& source, Digit
         glyphs->addGlyph ((juce::juce_wchar) ('0' + i), outlines[i], advances[i]);
 
     return true;
+}
+
+float heightPerEmFrom (long ascender, long descender, long unitsPerEm)
+{
+    const auto height = (float) ascender - (float) descender;
+    return unitsPerEm > 0 && height > 0.0f ? height / (float) unitsPerEm : 0.0f;
 }
 
 LoadedTypeface loadTypeface (const void* data, std::size_t size)

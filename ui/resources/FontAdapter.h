@@ -30,6 +30,11 @@ struct LoadedTypeface
     float heightPerEm = 0.0f;
 };
 
+/** The framework's font height of one em from a font's own metrics: ascender − descender over
+    units per em (FreeType reads them from the hhea and head tables, the very numbers the
+    framework's glyphs are scaled by); 0 when they give no height. */
+float heightPerEmFrom (long ascender, long descender, long unitsPerEm);
+
 /** Makes a typeface from font-file bytes, with tabular digits, that draws the characters the font
     lacks from installed faces that have them (FallbackFaces.h). Bytes that FreeType cannot open
     give no typeface (the framework's loader would dereference a null face on them). */

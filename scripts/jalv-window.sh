@@ -107,11 +107,14 @@ x="$(geometry 'Absolute upper-left X')"; y="$(geometry 'Absolute upper-left Y')"
 w="$(geometry 'Width')"; h="$(geometry 'Height')"
 [ "${w:-0}" -ge 270 ] && [ "${h:-0}" -ge 380 ] || fail "the window is ${w}x${h}, too small for the pedal"
 
+# A picture of the window as it is on the screen now, written to $1.
+picture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1" 2> /dev/null; }
+
 # The window paints once its resources are read; wait until the panel's navy covers a good part of
 # the window, then keep the picture.
 mkdir -p "$(dirname "$shot")"
 navy_share() {
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/shot.png" 2> /dev/null || return 1
+    picture "$work/shot.png" || return 1
     # Share of pixels that are dark blue: blue clearly above red and green, not bright.
     share="$(convert "$work/shot.png" -fx '(b > r + 0.06 && b > g + 0.02 && b < 0.7) ? 1 : 0' -format '%[fx:mean]' info: 2> /dev/null)"
     awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.2) }'
@@ -161,7 +164,7 @@ awk -v a="${after:--inf}" -v b="$before" 'BEGIN { exit !(a != "-inf" && a > b + 
     || fail "dragging Volume up did not make the output louder: ${before} dB before, ${after} dB after"
 
 # The picture after the drag shows the turned knob.
-import -window root -crop "${w}x${h}+${x}+${y}" +repage "${shot%.png}-volume-up.png" 2> /dev/null
+picture "${shot%.png}-volume-up.png"
 
 # The footswitch. A second of the sine and the plug-in's output, recorded together, tells whether
 # the pedal is bypassed: then the output is the input delayed by the plug-in's latency, bit for bit.
@@ -206,8 +209,6 @@ lamp_brightness() {
     convert "$1" -crop "$((w * 30 / 540))x$((h * 30 / 760))+$((w * 255 / 540))+$((h * 309 / 760))" +repage \
         -colorspace gray -format '%[fx:mean]' info: 2> /dev/null
 }
-
-picture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1" 2> /dev/null; }
 
 # The middle of the footswitch's outline (ui/skin/ArtworkHulls.h) in the tall grid: (270, 627).
 fx=$((x + w * 270 / 540)); fy=$((y + h * 627 / 760))

@@ -19,13 +19,16 @@ void KorvaneODEditor::openSaveDialog()
     auto dialog = std::make_unique<PanelDialog> (*skin, flow::saveSpec (startingText));
     auto* shown = dialog.get();
 
-    dialog->onFinish = [this, shown] (PanelDialog::Choice choice, const juce::String& name)
+    dialog->onFinish = [this, shown] (PanelDialog::Choice choice, const juce::String& typed)
     {
         if (choice == PanelDialog::Choice::cancel)
         {
             dialogLayer->close();
             return;
         }
+
+        // Decided on, shown and stored as the presets file will read it back.
+        const auto name = PresetManager::storableName (typed).trim();
 
         auto& store = processorRef.presetManager;
         const auto step = flow::saveStepFor (name,

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 #include "ParameterIds.h"
 #include "PresetsFile.h"
+#include "XmlInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,8 +115,22 @@ void PresetManager::loadMenuEntry (const MenuEntry& entry)
 
 // Both take the name by value: a caller may pass the name of a row of the list, which the reread
 // of the file replaces before the name is used.
+juce::String PresetManager::storableName (const juce::String& name)
+{
+    juce::String kept;
+    kept.preallocateBytes (name.getNumBytesAsUTF8());
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); KorvaneOD::isXmlCharacter ((std::uint32_t) c))
+            kept += c;
+
+    return kept;
+}
+
 bool PresetManager::savePreset (juce::String name)
 {
+    name = storableName (name);
+
     Preset captured;
     captured.name = name;
     captured.isFactory = false;

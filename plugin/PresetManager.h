@@ -70,8 +70,15 @@ public:
     /** Loads the first preset of the row's range whose name equals the row's name. */
     void loadMenuEntry (const MenuEntry& entry);
 
-    /** Stores the current parameters as the user preset of this name (replacing the first of
-        that name in place, else appending). True when the presets file was written. */
+    /** The name as the presets file can hold it, so that it reads back the same: without the
+        characters XML cannot hold (control characters but tab, line feed and carriage return,
+        U+FFFE, U+FFFF, lone surrogates). Every name a preset is stored under passes through this;
+        a caller that shows or compares the name before saving uses it too. */
+    static juce::String storableName (const juce::String& name);
+
+    /** Stores the current parameters as the user preset of this name, made storable (replacing
+        the first of that name in place, else appending). True when the presets file was
+        written. */
     bool savePreset (juce::String name);
 
     std::vector<MenuEntry> menuEntries() const;

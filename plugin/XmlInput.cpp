@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 namespace KorvaneOD
@@ -19,14 +21,7 @@ namespace
 
 constexpr char32_t kReplacement = 0xfffd;
 
-/** The characters an XML 1.0 document may hold. */
-constexpr bool isXmlChar (std::uint32_t c) noexcept
-{
-    return c == 0x9 || c == 0xa || c == 0xd
-        || (c >= 0x20 && c <= 0xd7ff)
-        || (c >= 0xe000 && c <= 0xfffd)
-        || (c >= 0x10000 && c <= 0x10ffff);
-}
+constexpr bool isXmlChar (std::uint32_t c) noexcept   { return isXmlCharacter (c); }
 
 void appendUtf8 (std::string& out, std::uint32_t c)
 {
@@ -147,83 +142,270 @@ void appendStrictUtf16 (std::string& out, const unsigned char* bytes, size_t siz
         appendUtf8 (out, kReplacement);
 }
 
-/** Rewrites every character reference to something XML cannot hold ("&#1;", "&#xD800;",
-    "&#1114112;", a reference with a hundred digits) as a reference to U+FFFD. Our writer writes a
-    control character in a name that way; left as it is, the reference would make the parser
-    refuse the whole document. References to XML characters, and anything that is not a complete
-    reference, stay as they are. */
-std::string withReadableCharacterReferences (const std::string& text)
+/** Appends the character reference at text[amp] ("&#…;" or "&#x…;") and returns where the text
+    goes on. A reference to something XML cannot hold ("&#1;", "&#xD800;", "&#1114112;", a
+    hundred digits, 2^32 + 65) is written as a reference to U+FFFD: our writer writes a control
+    character in a name that way, and left as it is the parser would refuse the whole document.
+    Anything else, a reference to an XML character or an incomplete one, stays as it is. */
+size_t appendCharacterReference (std::string& out, const std::string& text, size_t amp)
 {
+    auto k = amp + 2;
+    const bool hex = k < text.size() && text[k] == 'x';
+
+    if (hex)
+        ++k;
+
+    const auto digitsStart = k;
+    std::uint64_t value = 0;
+    bool outOfRange = false;
+
+    for (; k < text.size(); ++k)
+    {
+        const auto c = text[k];
+        int digit = -1;
+
+        if (c >= '0' && c <= '9')                 digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')     digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')     digit = c - 'A' + 10;
+
+        if (digit < 0)
+            break;
+
+        // Once beyond U+10FFFF it stays beyond, however the 64 bits wrap afterwards.
+        value = value * (hex ? 16u : 10u) + (std::uint64_t) digit;
+        outOfRange = outOfRange || value > 0x10ffff;
+    }
+
+    if (k > digitsStart && k < text.size() && text[k] == ';'
+        && (outOfRange || ! isXmlChar ((std::uint32_t) value)))
+    {
+        out += "&#65533;";
+        return k + 1;
+    }
+
+    out.append (text, amp, 2);
+    return amp + 2;
+}
+
+/** Whether text[amp] begins a reference to an entity other than the five XML predefines
+    ("&name;"). With no internal subset (refused) there is no other: such a name is either
+    undeclared or declared in an external DTD, which is never read, and expat would leave the
+    reference out of an attribute's value without a word. */
+bool referencesAnUnknownEntity (const std::string& text, size_t amp)
+{
+    auto k = amp + 1;
+
+    while (k < text.size() && (std::isalnum ((unsigned char) text[k]) || (unsigned char) text[k] >= 0x80
+                               || text[k] == '_' || text[k] == ':' || text[k] == '.' || text[k] == '-'))
+        ++k;
+
+    if (k == amp + 1 || k >= text.size() || text[k] != ';')
+        return false; // not a reference: expat finds the document malformed
+
+    const auto name = text.substr (amp + 1, k - amp - 1);
+    return name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot";
+}
+
+/** The text with every character reference to something XML cannot hold rewritten (see
+    appendCharacterReference), or nothing when it refers to an entity that is not predefined
+    (see referencesAnUnknownEntity). Comments, CDATA sections and processing instructions are
+    copied as they are: "&#1;" or "&e;" in them is just those characters. */
+std::optional<std::string> withReadableCharacterReferences (const std::string& text)
+{
+    struct Verbatim { const char* start; const char* end; };
+    static constexpr Verbatim verbatim[] { { "<!--", "-->" }, { "<![CDATA[", "]]>" }, { "<?", "?>" } };
+
     std::string out;
     out.reserve (text.size());
     size_t i = 0;
 
     while (i < text.size())
     {
-        const auto amp = text.find ("&#", i);
+        const auto next = text.find_first_of ("<&", i);
 
-        if (amp == std::string::npos)
+        if (next == std::string::npos)
             break;
 
-        out.append (text, i, amp - i);
+        out.append (text, i, next - i);
+        i = next;
 
-        auto k = amp + 2;
-        const bool hex = k < text.size() && text[k] == 'x';
-
-        if (hex)
-            ++k;
-
-        const auto digitsStart = k;
-        std::uint64_t value = 0;
-        bool outOfRange = false;
-
-        for (; k < text.size(); ++k)
+        if (text[i] == '&')
         {
-            const auto c = text[k];
-            int digit = -1;
+            if (i + 1 < text.size() && text[i + 1] == '#')
+            {
+                i = appendCharacterReference (out, text, i);
+                continue;
+            }
 
-            if (c >= '0' && c <= '9')                 digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')     digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')     digit = c - 'A' + 10;
+            if (referencesAnUnknownEntity (text, i))
+                return std::nullopt;
 
-            if (digit < 0)
+            out += '&';
+            ++i;
+            continue;
+        }
+
+        size_t through = i + 1;
+
+        for (const auto& v : verbatim)
+        {
+            if (text.compare (i, std::strlen (v.start), v.start) == 0)
+            {
+                const auto end = text.find (v.end, i + std::strlen (v.start));
+                through = end == std::string::npos ? text.size() : end + std::strlen (v.end);
                 break;
-
-            value = value * (hex ? 16u : 10u) + (std::uint64_t) digit;
-            outOfRange = outOfRange || value > 0x10ffff;
+            }
         }
 
-        if (k > digitsStart && k < text.size() && text[k] == ';'
-            && (outOfRange || ! isXmlChar ((std::uint32_t) value)))
-        {
-            out += "&#65533;";
-            i = k + 1;
-        }
-        else
-        {
-            out.append (text, amp, 2);
-            i = amp + 2;
-        }
+        out.append (text, i, through - i);
+        i = through;
     }
 
     out.append (text, i, std::string::npos);
     return out;
 }
 
-/** The bytes as text of XML characters in UTF-8 (see parseXmlDocument). */
-std::string readableText (const unsigned char* bytes, size_t size)
+//==============================================================================
+enum class Encoding { utf8, latin1, ascii, utf16be, utf16le };
+
+bool equalsIgnoringCase (const std::string& a, const char* b)
 {
+    const auto length = std::strlen (b);
+
+    if (a.size() != length)
+        return false;
+
+    for (size_t i = 0; i < length; ++i)
+        if (std::tolower ((unsigned char) a[i]) != std::tolower ((unsigned char) b[i]))
+            return false;
+
+    return true;
+}
+
+/** The encoding name in an XML declaration at the start of text of an ASCII-compatible or
+    (with step 2) UTF-16 encoding, read one character in `step` bytes; empty when there is no
+    declaration or it names no encoding. Only the declaration's own short span is looked at. */
+std::string declaredEncodingName (const unsigned char* bytes, size_t size, size_t step, size_t offset)
+{
+    constexpr size_t kLongestDeclaration = 256;
+
+    std::string head;
+
+    for (size_t i = offset; i < size && head.size() < kLongestDeclaration; i += step)
+    {
+        const auto c = bytes[i];
+
+        if (c == 0 || c >= 0x80)
+            break;
+
+        head += (char) c;
+
+        if (head.size() >= 2 && head.compare (head.size() - 2, 2, "?>") == 0)
+            break;
+    }
+
+    if (head.compare (0, 5, "<?xml") != 0 || head.size() < 6 || ! std::isspace ((unsigned char) head[5]))
+        return {};
+
+    const auto end = head.find ("?>");
+    const auto key = head.find ("encoding");
+
+    if (end == std::string::npos || key == std::string::npos || key > end)
+        return {};
+
+    auto k = key + 8;
+
+    while (k < end && std::isspace ((unsigned char) head[k])) ++k;
+    if (k >= end || head[k] != '=') return {};
+    ++k;
+    while (k < end && std::isspace ((unsigned char) head[k])) ++k;
+    if (k >= end || (head[k] != '"' && head[k] != '\'')) return {};
+
+    const auto quote = head[k];
+    const auto close = head.find (quote, k + 1);
+
+    if (close == std::string::npos || close > end)
+        return {};
+
+    return head.substr (k + 1, close - k - 1);
+}
+
+/** How the bytes are encoded, by their byte-order mark, else by how they begin and what their
+    declaration says: the encodings expat knows (UTF-8, UTF-16, ISO-8859-1, US-ASCII). Nothing
+    for a declaration of any other encoding, or one that contradicts the byte-order mark. `skip`
+    is set to the length of the byte-order mark. */
+std::optional<Encoding> encodingOf (const unsigned char* bytes, size_t size, size_t& skip)
+{
+    skip = 0;
+    std::optional<Encoding> utf16;
+
+    if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)         { utf16 = Encoding::utf16be; skip = 2; }
+    else if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)    { utf16 = Encoding::utf16le; skip = 2; }
+    else if (size >= 4 && bytes[0] == 0 && bytes[1] == '<' && bytes[2] == 0 && bytes[3] == '?')  utf16 = Encoding::utf16be;
+    else if (size >= 4 && bytes[0] == '<' && bytes[1] == 0 && bytes[2] == '?' && bytes[3] == 0)  utf16 = Encoding::utf16le;
+
+    if (utf16)
+    {
+        const auto name = declaredEncodingName (bytes, size, 2, skip + (*utf16 == Encoding::utf16be ? 1 : 0));
+
+        if (name.empty() || equalsIgnoringCase (name, "UTF-16")
+            || equalsIgnoringCase (name, *utf16 == Encoding::utf16be ? "UTF-16BE" : "UTF-16LE"))
+            return utf16;
+
+        return std::nullopt;
+    }
+
+    const bool utf8Mark = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
+    skip = utf8Mark ? 3 : 0;
+
+    const auto name = declaredEncodingName (bytes, size, 1, skip);
+
+    if (name.empty() || equalsIgnoringCase (name, "UTF-8"))
+        return Encoding::utf8;
+
+    if (utf8Mark)
+        return std::nullopt;
+
+    if (equalsIgnoringCase (name, "ISO-8859-1"))
+        return Encoding::latin1;
+
+    if (equalsIgnoringCase (name, "US-ASCII"))
+        return Encoding::ascii;
+
+    return std::nullopt;
+}
+
+/** Decodes single-byte text up to the first zero byte: ISO-8859-1 byte for code point, or
+    US-ASCII, where a byte beyond 0x7F yields U+FFFD. */
+void appendSingleBytes (std::string& out, const unsigned char* bytes, size_t size, bool latin1)
+{
+    for (size_t i = 0; i < size && bytes[i] != 0; ++i)
+        appendUtf8 (out, latin1 || bytes[i] < 0x80 ? bytes[i] : (std::uint32_t) kReplacement);
+}
+
+/** The bytes as text of XML characters in UTF-8 (see parseXmlDocument), or nothing when they
+    declare an encoding we do not read. */
+std::optional<std::string> readableText (const unsigned char* bytes, size_t size)
+{
+    size_t skip = 0;
+    const auto encoding = encodingOf (bytes, size, skip);
+
+    if (! encoding)
+        return std::nullopt;
+
     std::string text;
     text.reserve (size + 16);
+    bytes += skip;
+    size -= skip;
 
-    if (size >= 2 && bytes[0] == 0xfe && bytes[1] == 0xff)
-        appendStrictUtf16 (text, bytes + 2, size - 2, true);
-    else if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe)
-        appendStrictUtf16 (text, bytes + 2, size - 2, false);
-    else if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
-        appendStrictUtf8 (text, bytes + 3, size - 3);
-    else
-        appendStrictUtf8 (text, bytes, size);
+    switch (*encoding)
+    {
+        case Encoding::utf8:     appendStrictUtf8 (text, bytes, size); break;
+        case Encoding::latin1:   appendSingleBytes (text, bytes, size, true); break;
+        case Encoding::ascii:    appendSingleBytes (text, bytes, size, false); break;
+        case Encoding::utf16be:  appendStrictUtf16 (text, bytes, size, true); break;
+        case Encoding::utf16le:  appendStrictUtf16 (text, bytes, size, false); break;
+    }
 
     return withReadableCharacterReferences (text);
 }
@@ -233,18 +415,25 @@ std::string readableText (const unsigned char* bytes, size_t size)
 
     Children are gathered per open element and handed over when it ends, each put in front of
     the ones after it: the framework appends a child by walking its siblings, which a document of
-    a million siblings would turn into a hang. */
+    a million siblings would turn into a hang.
+
+    A document type declaration with an internal subset is refused before expat reads the subset,
+    and so is a reference to an entity that was never declared (expat skips those when the
+    declaration names an external one, which it never reads). No document of ours needs either,
+    and they are where entity expansion, attribute defaults and expat's recursion over entities
+    that refer to entities live. */
 class TreeBuilder
 {
 public:
-    TreeBuilder (XML_Parser p, int depthLimit, size_t inputSize)
-        : parser (p), maxDepth (depthLimit),
-          // What expanded entities may add to the tree, beyond the text itself.
-          budget (8 * inputSize + 1024 * 1024)
+    TreeBuilder (XML_Parser p, int depthLimit)
+        : parser (p), maxDepth (depthLimit)
     {
         XML_SetUserData (parser, this);
         XML_SetElementHandler (parser, startElement, endElement);
         XML_SetCharacterDataHandler (parser, characterData);
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+        XML_SetSkippedEntityHandler (parser, skippedEntity);
+        XML_SetEntityDeclHandler (parser, entityDeclaration);
     }
 
     /** The root element, once the whole document was read without a refusal. */
@@ -259,20 +448,10 @@ private:
 
     void refuse()
     {
+        if (! refused)
+            XML_StopParser (parser, XML_FALSE);
+
         refused = true;
-        XML_StopParser (parser, XML_FALSE);
-    }
-
-    bool spend (size_t bytes)
-    {
-        if (bytes > budget)
-        {
-            refuse();
-            return false;
-        }
-
-        budget -= bytes;
-        return true;
     }
 
     void flushText()
@@ -288,6 +467,18 @@ private:
         text.clear();
     }
 
+    /** Every attribute name is pooled by the framework (juce::Identifier), at a cost that grows
+        with the pool: new names are counted, and a document with more than any of ours has is
+        refused, so that reading stays linear in its size. */
+    bool admitNames (const XML_Char** attributes)
+    {
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            if (names.emplace (*a).second && names.size() > (size_t) kMaxXmlAttributeNames)
+                return false;
+
+        return true;
+    }
+
     static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         auto& self = *static_cast<TreeBuilder*> (userData);
@@ -300,12 +491,12 @@ private:
         if ((int) self.open.size() >= self.maxDepth || self.root != nullptr)
             return self.refuse();
 
-        size_t count = 0, bytes = std::strlen (name) + 64;
+        int count = 0;
 
-        for (auto** a = attributes; *a != nullptr; a += 2, ++count)
-            bytes += std::strlen (a[0]) + std::strlen (a[1]);
+        for (auto** a = attributes; *a != nullptr; a += 2)
+            ++count;
 
-        if ((int) count > kMaxXmlAttributes || ! self.spend (bytes))
+        if (count > kMaxXmlAttributes || ! self.admitNames (attributes))
             return self.refuse();
 
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
@@ -341,18 +532,35 @@ private:
     {
         auto& self = *static_cast<TreeBuilder*> (userData);
 
-        if (self.refused || self.open.empty() || length <= 0 || ! self.spend ((size_t) length))
+        if (self.refused || self.open.empty() || length <= 0)
             return;
 
         self.text.append (s, (size_t) length);
     }
 
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset)
+    {
+        if (hasInternalSubset != 0)
+            static_cast<TreeBuilder*> (userData)->refuse();
+    }
+
+    static void XMLCALL skippedEntity (void* userData, const XML_Char*, int)
+    {
+        static_cast<TreeBuilder*> (userData)->refuse();
+    }
+
+    static void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
+                                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (userData)->refuse();
+    }
+
     XML_Parser parser;
     const int maxDepth;
-    size_t budget;
     bool refused = false;
     std::vector<Open> open;
     std::string text;
+    std::unordered_set<std::string> names;
     std::unique_ptr<juce::XmlElement> root;
 };
 
@@ -435,24 +643,22 @@ std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t siz
 
     const auto text = readableText (static_cast<const unsigned char*> (data), size);
 
-    if (text.empty() || text.size() > (size_t) std::numeric_limits<int>::max())
+    if (! text || text->empty() || text->size() > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    // The text is UTF-8 now whatever its declaration says.
+    // The text is UTF-8 now whatever its declaration says; the encoding given here overrides it.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
         parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
 
     if (parser == nullptr)
         return {};
 
-    // External entities are never read. Expat bounds what internal entities expand to (its
-    // protection against exponential expansion is on by default); the builder bounds what they
-    // may add to the tree.
+    // External entities are never read.
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    TreeBuilder builder (parser.get(), maxDepth, text.size());
+    TreeBuilder builder (parser.get(), maxDepth);
 
-    if (XML_Parse (parser.get(), text.data(), (int) text.size(), XML_TRUE) != XML_STATUS_OK)
+    if (XML_Parse (parser.get(), text->data(), (int) text->size(), XML_TRUE) != XML_STATUS_OK)
         return {};
 
     return builder.takeRoot();

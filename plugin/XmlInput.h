@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 /*  Reading XML that comes from outside: a host's saved state, a presets file edited or damaged by
@@ -17,25 +18,47 @@ inline constexpr int kMaxXmlDepth = 16;
 /** More attributes than any element of ours or of a drawing exported by an editor carries. */
 inline constexpr int kMaxXmlAttributes = 256;
 
+/** More distinct attribute names than any document of ours or a drawing uses, in one document. */
+inline constexpr int kMaxXmlAttributeNames = 1024;
+
+/** The characters an XML 1.0 document may hold: tab, line feed, carriage return and every
+    Unicode scalar value from U+0020 on but U+FFFE and U+FFFF. Text with any other character
+    cannot be written so that it reads back the same. */
+constexpr bool isXmlCharacter (std::uint32_t c) noexcept
+{
+    return c == 0x9 || c == 0xa || c == 0xd
+        || (c >= 0x20 && c <= 0xd7ff)
+        || (c >= 0xe000 && c <= 0xfffd)
+        || (c >= 0x10000 && c <= 0x10ffff);
+}
+
 /** Parses bytes that may be damaged in any way as one whole XML document, and returns its root
     element, or null when they hold no well-formed document nested at most maxDepth deep.
 
     The bytes are read by expat, a streaming parser made for untrusted input: it neither recurses
-    nor loops on what it reads, and it bounds what entities may expand to. The tree is built from
-    its callbacks without recursion, counting depth as it goes, and the framework's own XML parser
-    (which recurses once per level and can be made to loop) never sees these bytes.
+    nor loops on what it reads. The tree is built from its callbacks without recursion, counting
+    depth as it goes, and the framework's own XML parser (which recurses once per level and can be
+    made to loop) never sees these bytes.
 
     Before that, the bytes are made into text of XML characters only, so that what is read is
-    always what our writer can write again: a UTF-16 document (by its byte-order mark) is
-    converted, a UTF-8 byte-order mark is dropped, the text ends at the first zero, and every
-    malformed sequence (an overlong form, a lone surrogate, anything beyond U+10FFFF, a cut-off
-    sequence) and every character XML cannot hold becomes U+FFFD. A character reference to such
-    a character (the framework's writer writes a control character as "&#1;") reads as U+FFFD as
-    well, so a name that held one does not make the whole file unreadable.
+    always what our writer can write again. They are decoded as their byte-order mark or their
+    declaration says: UTF-8 (the default), UTF-16, ISO-8859-1 or US-ASCII; a document declaring
+    any other encoding is refused. A UTF-8 byte-order mark is dropped, the text ends at the first
+    zero, and every malformed sequence (an overlong form, a lone surrogate, anything beyond
+    U+10FFFF, a cut-off sequence, a byte beyond 0x7F in US-ASCII) and every character XML cannot
+    hold becomes U+FFFD. A character reference to such a character (the framework's writer writes
+    a control character as "&#1;") reads as U+FFFD as well, so a name that held one does not make
+    the whole file unreadable; in comments and CDATA sections such a reference is plain text.
 
-    Comments, processing instructions and a document type declaration are read past; text that is
-    only white space is dropped, as the framework's parser does; other text becomes text elements.
-    An element with more than kMaxXmlAttributes attributes is refused. */
+    Comments, processing instructions and a document type declaration without an internal subset
+    (a plist's or an SVG's header) are read past; an external DTD is never fetched. A document type
+    declaration with an internal subset (entity or attribute-list declarations) is refused, as is
+    a reference to an entity that was never declared: none of our documents has either, and
+    entity expansion is where parsers recurse and amplify. Text that is only white space is
+    dropped, as the framework's parser does; other text becomes text elements. An element with
+    more than kMaxXmlAttributes attributes, or a document with more than kMaxXmlAttributeNames
+    distinct attribute names, is refused. Reading costs time and memory in proportion to the
+    size of the bytes. */
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth = kMaxXmlDepth);
 
 /** The number a text from outside stands for (an attribute value of a state or of the presets

@@ -279,6 +279,40 @@ TEST_F (PresetsTest, SavingWritesTheDocumentAndReplacesByExactNameInPlace)
     EXPECT_EQ (manager.currentName, "mine");
 }
 
+TEST_F (PresetsTest, ANameIsStoredAsItReadsBackAndSavingItAgainReplacesIt)
+{
+    const juce::String fffe (juce::CharPointer_UTF8 ("\xef\xbf\xbe")), ffff (juce::CharPointer_UTF8 ("\xef\xbf\xbf"));
+    const juce::String loneSurrogate (juce::CharPointer_UTF8 ("\xed\xa0\x80"));
+
+    const struct { const char* name; juce::String typed; juce::String stored; } cases[] = {
+        { "control characters", juce::String ("x") + juce::juce_wchar (1) + "y" + juce::juce_wchar (0x1b), "xy" },
+        { "non-characters", "a" + fffe + "b" + ffff, "ab" },
+        { "lone surrogate", "c" + loneSurrogate + "d", "cd" },
+        { "tab and line ends", "t\tu\nv\r", "t\tu\nv\r" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presetsFile().deleteFile();
+
+        KorvaneODProcessor processor;
+        auto& manager = processor.presetManager;
+        EXPECT_EQ (PresetManager::storableName (c.typed), c.stored);
+
+        ASSERT_TRUE (manager.savePreset (c.typed));
+        EXPECT_EQ (manager.getCurrentPresetName(), c.stored);
+
+        // Another instance, and the next start, read the same name.
+        KorvaneODProcessor other;
+        EXPECT_EQ (names (other.presetManager.getUserPresets()), (std::vector<std::string> { c.stored.toStdString() }));
+
+        // Saving the same name again replaces the preset instead of adding one.
+        ASSERT_TRUE (other.presetManager.savePreset (c.typed));
+        EXPECT_EQ (names (other.presetManager.getUserPresets()), (std::vector<std::string> { c.stored.toStdString() }));
+    }
+}
+
 TEST_F (PresetsTest, SavingCreatesTheFolderAndFileWhenMissing)
 {
     KorvaneODProcessor processor;

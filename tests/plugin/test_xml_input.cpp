@@ -1,5 +1,6 @@
 #include "PresetsFile.h"
 #include "XmlInput.h"
+#include "SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,12 @@ class XmlDocumentTest : public ::testing::TestWithParam<DocumentCase> {};
 
 TEST_P (XmlDocumentTest, ParsesOnlyWellFormedDocumentsWithinTheNestingLimit)
 {
+    // On a thread stack as small as some hosts give: a reader that recurses over its input fails
+    // here instead of passing on the main thread's roomy stack.
     const auto& c = GetParam();
-    EXPECT_EQ (parse (c.text) != nullptr, c.parses);
+    bool parsed = false;
+    KorvaneOD::test::runOnSmallStack ([&] { parsed = parse (c.text) != nullptr; });
+    EXPECT_EQ (parsed, c.parses);
 }
 
 const std::string kDeep = repeat ("<b>", 100);
@@ -59,6 +64,36 @@ std::string laughs()
     return text + "]><a>&e9;</a>";
 }
 
+/** Entities each defined through the one before, `levels` of them: expat expands such a chain
+    by recursion, once per level. */
+std::string entityChain (int levels)
+{
+    std::string text = "<!DOCTYPE Presets [<!ENTITY e0 \"x\">";
+
+    for (int i = 1; i < levels; ++i)
+        text += "<!ENTITY e" + std::to_string (i) + " \"&e" + std::to_string (i - 1) + ";\">";
+
+    return text + "]><Presets><Preset name=\"&e" + std::to_string (levels - 1) + ";\"/></Presets>";
+}
+
+/** Elements whose attributes have `names` distinct names in all, 250 to an element. */
+std::string distinctNames (int names)
+{
+    std::string text = "<a>";
+
+    for (int first = 0; first < names; first += 250)
+    {
+        text += "<b";
+
+        for (int n = first; n < std::min (names, first + 250); ++n)
+            text += " n" + std::to_string (n) + "=\"\"";
+
+        text += "/>";
+    }
+
+    return text + "</a>";
+}
+
 INSTANTIATE_TEST_SUITE_P (Cases, XmlDocumentTest, ::testing::Values (
     // The limit, and what does not add to the depth.
     DocumentCase { "SixteenLevels", nested (16), true },
@@ -72,13 +107,31 @@ INSTANTIATE_TEST_SUITE_P (Cases, XmlDocumentTest, ::testing::Values (
     DocumentCase { "MarkupInCdata", "<a><![CDATA[" + kDeep + "]]></a>", true },
     DocumentCase { "ProcessingInstructions", "<?xml version=\"1.0\"?><?x " + kDeep + "?><a><?y?>text</a>", true },
     DocumentCase { "MarkupInQuotedValues", "<a x=\"" + repeat ("&lt;b&gt;", 100) + "\" y='&lt;c>' z = \"/>\"></a>", true },
-    DocumentCase { "DoctypeWithAnInternalSubset", "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA \"1\">]><a/>", true },
-    DocumentCase { "DeclaredEntity", "<!DOCTYPE a [<!ENTITY e \"word\">]><a x=\"&e;\">&e;</a>", true },
+    DocumentCase { "DoctypeOfAPlist", "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                   "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><plist version=\"1.0\"/>", true },
+    DocumentCase { "DoctypeOfAnSvg", "<?xml version=\"1.0\"?><!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                   "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\"><svg/>", true },
 
-    // Entities that expand to elements count their levels too; exponential expansion is refused.
+    // No internal subset: no declared entities, no attribute defaults, no entity expansion.
+    DocumentCase { "DoctypeWithAnInternalSubset", "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a x CDATA \"1\">]><a/>", false },
+    DocumentCase { "AttributeDefaults", "<!DOCTYPE a [<!ATTLIST a x CDATA \"1\">]><a/>", false },
+    DocumentCase { "DeclaredEntity", "<!DOCTYPE a [<!ENTITY e \"word\">]><a x=\"&e;\">&e;</a>", false },
+    DocumentCase { "ExternalEntity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>", false },
     DocumentCase { "EntityOfNestedElements",
                    "<!DOCTYPE a [<!ENTITY e \"" + nested (50, "<b>", "</b>") + "\">]><a>&e;</a>", false },
     DocumentCase { "EntitiesThatExpandWithoutEnd", laughs(), false },
+    DocumentCase { "EntityChainOfTwoThousand", entityChain (2000), false },
+    DocumentCase { "EntityChainOfFiftyThousand", entityChain (50000), false },
+
+    // An external DTD is never read, so its entities are unknown: a reference to one is refused
+    // rather than read as nothing.
+    DocumentCase { "EntityOfAnExternalDtdInText", "<!DOCTYPE a SYSTEM \"/etc/hostname\"><a>&e;</a>", false },
+    DocumentCase { "EntityOfAnExternalDtdInAValue", "<!DOCTYPE a SYSTEM \"a.dtd\"><a v=\"&e;\"/>", false },
+    DocumentCase { "UndeclaredEntityInAValue", "<a v=\"&e;\"/>", false },
+
+    // Every new attribute name is pooled by the framework.
+    DocumentCase { "MostDistinctNames", distinctNames (KorvaneOD::kMaxXmlAttributeNames), true },
+    DocumentCase { "OneDistinctNameTooMany", distinctNames (KorvaneOD::kMaxXmlAttributeNames + 1), false },
 
     // What is not well-formed is not read at all.
     DocumentCase { "EndTagOfAnotherName", "<a>" + repeat ("<b></c>", 10) + "</a>", false },
@@ -116,10 +169,10 @@ TEST (XmlDocument, KeepsTheOrderOfChildrenAndAttributesAndSkipsBlankText)
     EXPECT_EQ (xml->getChildElement (1)->getAllSubText(), "t<x>&");
     EXPECT_EQ (xml->getChildElement (2)->getTagName(), "d");
 
-    // An external entity is never read.
-    const auto external = parse ("<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>");
-    ASSERT_NE (external, nullptr);
-    EXPECT_EQ (external->getAllSubText(), "");
+    // A reference in a CDATA section or a comment is text, whatever it refers to.
+    const auto cdata = parse ("<a><!-- &#1; --><![CDATA[&#1;&#65;]]><?p &#1;?></a>");
+    ASSERT_NE (cdata, nullptr);
+    EXPECT_EQ (cdata->getAllSubText(), "&#1;&#65;");
 }
 
 TEST (XmlDocument, ReadsAMillionSiblingsInOrder)
@@ -181,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, XmlCharacterTest, ::testing::Values (
     CharacterCase { "ReferenceBeyondUnicode", "&#1114112;", kReplacement },
     CharacterCase { "ReferenceToASurrogate", "&#xD800;", kReplacement },
     CharacterCase { "ReferenceOfManyDigits", "&#" + std::string (100, '9') + ";", kReplacement },
+    CharacterCase { "ReferenceThatWrapsToALetter", "&#4294967361;", kReplacement },
+    CharacterCase { "HexReferenceThatWrapsToALetter", "&#x10000000000000041;", kReplacement },
     CharacterCase { "ReferencesToTabAndNewLine", "&#9;&#10;&#13;", "\t\n\r" }),
     [] (const ::testing::TestParamInfo<CharacterCase>& c) { return std::string (c.param.name); });
 
@@ -203,6 +258,80 @@ TEST (XmlDocument, Utf16WithALoneSurrogateReadsAsReplacement)
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getStringAttribute ("v").toStdString(), "x" + kReplacement + "y\xf0\x9f\x8e\xb8");
     }
+}
+
+//==============================================================================
+/** A document is read in the encoding its declaration names, where expat knows it. */
+struct EncodingCase
+{
+    const char* name;
+    std::string bytes;
+    const char* expected; // the value of v in UTF-8, or null when the document is refused
+};
+
+void PrintTo (const EncodingCase& c, std::ostream* out)   { *out << c.name; }
+
+class XmlEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P (XmlEncodingTest, ReadsTheDeclaredEncoding)
+{
+    const auto& c = GetParam();
+    const auto xml = parse (c.bytes);
+
+    if (c.expected == nullptr)
+    {
+        EXPECT_EQ (xml, nullptr);
+        return;
+    }
+
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("v").toStdString(), c.expected);
+}
+
+std::string declared (const std::string& encoding, const std::string& value)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><a v=\"" + value + "\"/>";
+}
+
+/** Text in UTF-16 of the given byte order, from ASCII text, with no byte-order mark. */
+std::string utf16 (const std::string& ascii, bool bigEndian)
+{
+    std::string bytes;
+
+    for (const auto c : ascii)
+        bytes += bigEndian ? std::string { '\0', c } : std::string { c, '\0' };
+
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, XmlEncodingTest, ::testing::Values (
+    EncodingCase { "Latin1", declared ("ISO-8859-1", "Caf\xe9 \xbd"), "Caf\xc3\xa9 \xc2\xbd" },
+    EncodingCase { "Latin1InLowerCaseAndSingleQuotes",
+                   "<?xml version='1.0' encoding = 'iso-8859-1'?><a v=\"\xe9\"/>", "\xc3\xa9" },
+    EncodingCase { "Ascii", declared ("US-ASCII", "Caf\xe9"), "Caf\xef\xbf\xbd" },
+    EncodingCase { "Utf8", declared ("UTF-8", "Caf\xc3\xa9"), "Caf\xc3\xa9" },
+    EncodingCase { "Undeclared", "<a v=\"Caf\xc3\xa9\"/>", "Caf\xc3\xa9" },
+    EncodingCase { "Utf16WithoutAMark", utf16 (declared ("UTF-16", "x"), false), "x" },
+    EncodingCase { "Utf16BigEndianWithoutAMark", utf16 (declared ("UTF-16", "x"), true), "x" },
+    EncodingCase { "Windows1252", declared ("windows-1252", "Caf\xe9"), nullptr },
+    EncodingCase { "ShiftJis", declared ("Shift_JIS", "x"), nullptr },
+    EncodingCase { "Utf8MarkDeclaringLatin1", "\xef\xbb\xbf" + declared ("ISO-8859-1", "x"), nullptr },
+    EncodingCase { "Utf16DeclaringLatin1", utf16 (declared ("ISO-8859-1", "x"), false), nullptr }),
+    [] (const ::testing::TestParamInfo<EncodingCase>& c) { return std::string (c.param.name); });
+
+TEST (XmlDocument, ALatin1PresetsFileKeepsItsNamesThroughASave)
+{
+    const std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                             "<Presets><Preset name=\"Caf\xe9\"><Param id=\"gain\" value=\"0.5\"/></Preset></Presets>";
+    const auto read = KorvaneOD::presetsFile::parse (file.data(), file.size());
+    ASSERT_TRUE (read.has_value());
+    ASSERT_EQ (read->size(), 1u);
+    EXPECT_EQ ((*read)[0].name, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+
+    const auto written = KorvaneOD::presetsFile::document (*read);
+    const auto again = KorvaneOD::presetsFile::parse (written.getData(), written.getSize());
+    ASSERT_TRUE (again.has_value());
+    EXPECT_EQ ((*again)[0].name, (*read)[0].name);
 }
 
 //==============================================================================

@@ -163,6 +163,19 @@ const std::string kStyledExport = R"svg(<?xml version="1.0" encoding="utf-8"?>
 </svg>
 )svg";
 
+/** The export with its entities written out, as most editors write it. */
+std::string withoutEntities (std::string text)
+{
+    const auto subset = text.find (" [");
+    text.erase (subset, text.find ("]>") + 1 - subset);
+
+    for (const auto& [name, value] : { std::pair<std::string, std::string> { "&ns_svg;", "http://www.w3.org/2000/svg" },
+                                       { "&ns_xlink;", "http://www.w3.org/1999/xlink" } })
+        text.replace (text.find (name), name.size(), value);
+
+    return text;
+}
+
 class HostileBrand : public Brand, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P (HostileBrand, IsReadSafelyAndLeavesTheOtherMarkAlone)
@@ -224,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P (
 
         // What an ordinary editor exports draws.
         Hostile { "EditorExport", kEditorExport, true },
-        Hostile { "ExportWithStyleClassesAndEntities", kStyledExport, true }),
+        Hostile { "ExportWithStyleClasses", withoutEntities (kStyledExport), true },
+
+        // Declared entities are refused before anything is read: none of our marks needs them,
+        // and that is where a parser recurses and amplifies.
+        Hostile { "ExportDeclaringEntities", kStyledExport, false }),
     KorvaneOD::test::CaseName());
 
 } // namespace

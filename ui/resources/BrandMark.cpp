@@ -12,8 +12,6 @@ namespace KorvaneOD::ui
 namespace
 {
 
-/** Far above a mark of a few words in outlines (some tens of kB). */
-constexpr std::size_t kMaxSvgBytes = 1024 * 1024;
 /** Levels of elements, the root and the shapes included: shapes in up to 31 nested groups. */
 constexpr int kMaxSvgDepth = 33;
 
@@ -36,9 +34,6 @@ bool isSaneOutline (const juce::Path& outline)
     return ! outline.getBounds().isEmpty();
 }
 
-/** The drawing in a brand file, or null when the framework cannot draw it: the file is outside
-    input, read into a tree of our own, and the framework's SVG code gets it only when it can
-    build a drawable of it safely (svg::isSafeToDraw). */
 std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const char* fileName)
 {
     if (resourceFolder.getFullPathName().isEmpty())
@@ -46,9 +41,18 @@ std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const c
 
     juce::MemoryBlock content;
 
-    if (! readResourceFile (resourceFolder.getChildFile (kBrandFolder).getChildFile (fileName), kMaxSvgBytes, content))
+    if (! readResourceFile (resourceFolder.getChildFile (kBrandFolder).getChildFile (fileName), BrandMark::kMaxFileBytes, content))
         return nullptr;
 
+    return BrandMark::drawingOf (content);
+}
+
+} // namespace
+
+/*  The file is outside input, read into a tree of our own, and the framework's SVG code gets it
+    only when it can build a drawable of it safely. */
+std::unique_ptr<juce::Drawable> BrandMark::drawingOf (const juce::MemoryBlock& content)
+{
     const auto xml = parseResourceXml (content, kMaxSvgDepth);
 
     if (xml == nullptr || ! svg::isSafeToDraw (*xml))
@@ -62,8 +66,6 @@ std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const c
 
     return drawable;
 }
-
-} // namespace
 
 BrandMark::BrandMark()
     : BrandMark (resourceDirectory())

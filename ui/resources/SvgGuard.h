@@ -23,6 +23,28 @@ inline constexpr int kMaxReferenceChain = 16;
     each time: links that fan out would otherwise make it parse without end. */
 inline constexpr int kMaxVisits = 100000;
 
+/** The range of factors a transform, composed as the framework composes it (in floats), may scale
+    any direction by. A singular transform (a scale of 0) makes the framework divide by zero: NaN
+    coordinates, gradients and stroke widths, converted to integers unchecked; one that overflows
+    a float makes infinities that become NaN the same way. */
+inline constexpr double kMinScale = 1.0e-4;
+inline constexpr double kMaxScale = 1.0e4;
+
+/*  What a brand mark may cost the framework to build and draw. The real marks take a few elements
+    and some hundred numbers of path data; each limit is far above that and keeps the worst case
+    well under a second (see bench/bench_brand_mark.cpp). */
+
+/** Elements in the whole document. The framework searches the whole tree for every link and
+    looks every style up through the parents: the cost grows with the square of this. */
+inline constexpr int kMaxElements = 1000;
+
+/** Numbers of path data and points, counted each time their element is drawn (through links as
+    well). Each flattened for the fill and the stroke. */
+inline constexpr long long kMaxPathNumbers = 12000;
+
+/** Characters of text, counted each time their element is drawn. Each laid out as a glyph. */
+inline constexpr long long kMaxTextCharacters = 1000;
+
 /** True when the framework's SVG code can build a drawable of this tree safely:
     - no path data ends in an H or V without its number (the path parser then steps past the end
       of the string: a heap overflow);
@@ -33,6 +55,10 @@ inline constexpr int kMaxVisits = 100000;
       from, through an element's own links, those it inherits, or those of what it contains,
       and chains of links stay within kMaxReferenceChain and kMaxVisits (the framework follows
       them all by recursion);
+    - every transform (transform, gradientTransform), composed as the framework composes it, is
+      within kMinScale and kMaxScale (see there);
+    - no stroke is dashed (see namesDashes in SvgGuard.cpp);
+    - the drawing stays within kMaxElements, kMaxPathNumbers and kMaxTextCharacters;
     - an <image> is embedded data only (the framework would open whatever file its link names,
       relative to the root folder, and read it through). */
 bool isSafeToDraw (const juce::XmlElement& root);

@@ -250,11 +250,15 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "RadialGradientScaledToZero",
                   svg ("viewBox=\"0 0 10 10\"", "<radialGradient id=\"g\" gradientTransform=\"scale(0 1)\"><stop offset=\"0\" stop-color=\"#fff\"/>"
                                                 "<stop offset=\"1\" stop-color=\"#000\"/></radialGradient><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "GradientOfNoLength",
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1e-30\">"
+                                                "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                                                "<path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
         Hostile { "DashesShorterThanAFloatStep",
-                  svg ("viewBox=\"0 0 10 10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                  svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
                                                 "<path stroke=\"#fff\" stroke-dasharray=\"0.001\" d=\"M0 0H900000\"/>") },
         Hostile { "DashesFromAStyleSheet",
-                  svg ("viewBox=\"0 0 10 10\"", "<style>.d{stroke:#fff;stroke-dasharray:0.001}</style><path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                  svg ("viewBox=\"0 0 900000 900000\"", "<style>.d{stroke:#fff;stroke-dasharray:0.001}</style><path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
                                                 "<path class=\"d\" d=\"M0 0H900000\"/>") },
 
         // A mark costs a bounded time to build and draw.

@@ -3,7 +3,7 @@
 // longest text, the most elements and the deepest nesting. Each is one read of the file's content
 // into a drawable (tree, guard, the framework's SVG code, outline check) and one paint of it fitted
 // into the top bar's box on a density-2 screen. A mark a host's window waits for at every opening
-// stays well under a second in the worst case; the real marks take well under a millisecond.
+// stays well under a second in the worst case.
 
 #include "BrandMarkCases.h"
 
@@ -44,13 +44,38 @@ void readAndDraw (benchmark::State& state, const std::string& svg)
     state.SetLabel (std::to_string (svg.size() / 1024) + " KiB" + (shown ? "" : ", refused"));
 }
 
-void BM_LongestPath (benchmark::State& state)     { readAndDraw (state, test::brand::longestPath ((int) state.range (0))); }
-void BM_LongestText (benchmark::State& state)     { readAndDraw (state, test::brand::longestText ((int) state.range (0))); }
-void BM_MostElements (benchmark::State& state)    { readAndDraw (state, test::brand::mostElements ((int) state.range (0))); }
-void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, test::brand::deepestNesting ((int) state.range (0))); }
+using test::brand::longestPath;
+using test::brand::longestText;
+using test::brand::mostElements;
+using test::brand::deepestNesting;
+namespace guard = ui::svg;
+
+void BM_LongestPath (benchmark::State& state)     { readAndDraw (state, longestPath ((int) state.range (0))); }
+void BM_LongestText (benchmark::State& state)     { readAndDraw (state, longestText ((int) state.range (0))); }
+void BM_MostElements (benchmark::State& state)    { readAndDraw (state, mostElements ((int) state.range (0))); }
+void BM_LongestStyleSheet (benchmark::State& state)
+{
+    readAndDraw (state, test::brand::longestStyleSheet ((int) state.range (0), (int) state.range (1)));
+}
+
+void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, deepestNesting ((int) state.range (0))); }
+
+/** The brand files the artwork tool makes. */
+void BM_RealMark (benchmark::State& state)
+{
+    const auto file = juce::File (KORVANE_SOURCE_DIR).getChildFile ("fuzz/corpus/brand_mark")
+                          .getChildFile (state.range (0) == 0 ? ui::BrandMark::kLockupFile : ui::BrandMark::kWordmarkFile);
+    readAndDraw (state, file.loadFileAsString().toStdString());
+}
 } // namespace
 
-BENCHMARK (BM_LongestPath)->Arg (1000)->Arg (10000)->Arg (40000)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_LongestText)->Arg (100)->Arg (1000)->Arg (10000)->Arg (50000)->Arg (200000)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_MostElements)->Arg (500)->Arg (2000)->Arg (8000)->Unit (benchmark::kMillisecond)->UseRealTime();
+// At each limit of the guard (shown), and well past it (refused: what refusing costs).
+BENCHMARK (BM_LongestPath)->Arg ((int) (guard::kMaxPathNumbers - 2) / 6)->Arg (200000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LongestText)->Arg ((int) guard::kMaxTextCharacters)->Arg (200000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_MostElements)->Arg (guard::kMaxElements)->Arg (10000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LongestStyleSheet)->Args ({ test::brand::styleSheetWithin (guard::kMaxStyleSearch, 100), 100 })
+                                 ->Args ({ test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900 })
+                                 ->Args ({ 32000, 500 })->Unit (benchmark::kMillisecond)->UseRealTime();
+// As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RealMark)->ArgName ("wordmark")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -69,6 +69,40 @@ inline std::string mostElements (int elements)
     return document (body);
 }
 
+/** A style sheet of at most `sheetCharacters` characters, the rule the shapes use last, and
+    `paths` squares of that class in two groups of that class: the framework searches the whole
+    sheet for every property of every shape, and of each group above it, that it does not state. */
+inline std::string longestStyleSheet (int sheetCharacters, int paths)
+{
+    const std::string used = ".m{fill:#fff}";
+    std::string sheet;
+
+    for (int i = 0;; ++i)
+    {
+        const auto rule = ".r" + std::to_string (i) + "{fill:#fff}";
+
+        if (sheet.size() + rule.size() + used.size() > (size_t) sheetCharacters)
+            break;
+
+        sheet += rule;
+    }
+
+    std::string body = "<style>" + sheet + used + "</style><g class=\"m\"><g class=\"m\">";
+
+    for (int i = 0; i < paths; ++i)
+        body += "<path class=\"m\" d=\"M" + std::to_string (i % 360) + " 0h9v9h-9z\"/>";
+
+    return document (body + "</g></g>");
+}
+
+/** The largest sheet that longestStyleSheet gives with `paths` squares within a limit on the
+    style text searched: each square searches it three times over (itself and two groups), each
+    group once and twice. */
+inline int styleSheetWithin (long long limit, int paths)
+{
+    return (int) (limit / (3LL * paths + 3));
+}
+
 /** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {

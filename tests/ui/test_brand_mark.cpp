@@ -265,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "MoreElementsThanAnyMark", test::brand::mostElements (guard::kMaxElements + 1) },
         Hostile { "LongerPathDataThanAnyMark", test::brand::longestPath ((int) guard::kMaxPathNumbers / 6) },
         Hostile { "LongerTextThanAnyMark", test::brand::longestText ((int) guard::kMaxTextCharacters + 1) },
+        Hostile { "StyleSheetSearchedByEveryShape", test::brand::longestStyleSheet (32000, 500) },
         Hostile { "PathDataUsedOverAndOver",
                   test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
                                          "<use xlink:href=\"#p\"/><use xlink:href=\"#p\"/>") },
@@ -343,6 +344,9 @@ INSTANTIATE_TEST_SUITE_P (
         WorstCase { "LongestPathData", test::brand::longestPath ((int) (guard::kMaxPathNumbers - 2) / 6) },
         WorstCase { "LongestText", test::brand::longestText ((int) guard::kMaxTextCharacters) },
         WorstCase { "MostElements", test::brand::mostElements (guard::kMaxElements) },
+        WorstCase { "LongestStyleSheet", test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 100), 100) },
+        WorstCase { "MostShapesLookingUpAStyleSheet",
+                    test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900) },
         // Shapes in 31 groups: as deep as the reader reads a brand file.
         WorstCase { "DeepestNesting", test::brand::deepestNesting (31) }),
     KorvaneOD::test::CaseName());

@@ -200,6 +200,7 @@ public:
     {
         index (root, -1);
         linkAll();
+        measureStyleSearches();
     }
 
     bool run()
@@ -215,13 +216,14 @@ private:
         int parent;
         int end;                 // one past the last node of its subtree, in document order
         std::vector<int> links;  // the nodes its own attributes link to
+        long long styleSearch;   // characters of style text one property looked up on it may search
     };
 
     //==============================================================================
     void index (const juce::XmlElement& e, int parent)
     {
         const auto self = (int) nodes.size();
-        nodes.push_back ({ &e, parent, 0, {} });
+        nodes.push_back ({ &e, parent, 0, {}, 0 });
 
         // The framework finds a link's target as the first element of that id in document order,
         // below the root and not a <defs>.
@@ -257,6 +259,26 @@ private:
     {
         const auto found = ids.find (id);
         return found == ids.end() ? -1 : found->second;
+    }
+
+    /** The framework looks a property an element does not state up in its style attribute or, if
+        it has none, in the style sheets by its class, then the same on its parent and up: each
+        node's styleSearch is what that walks through at most. Parents come before their children. */
+    void measureStyleSearches()
+    {
+        long long sheets = 0;
+
+        for (const auto& node : nodes)
+            if (tagOf (*node.element) == "style")
+                sheets += node.element->getAllSubText().length();
+
+        for (auto& node : nodes)
+        {
+            const auto& e = *node.element;
+            const auto style = (long long) e.getStringAttribute ("style").length();
+            const auto own = style > 0 ? style : (e.hasAttribute ("class") ? sheets : 0);
+            node.styleSearch = own + (node.parent >= 0 ? nodes[(size_t) node.parent].styleSearch : 0);
+        }
     }
 
     /** Fills in every node's own links, once the ids are known. */
@@ -466,10 +488,13 @@ private:
     }
 
     /** What drawing the element costs the framework, counted each time it is drawn: the numbers of
-        its path data and the characters of its text. False past kMaxPathNumbers or kMaxTextCharacters. */
-    bool countCost (const juce::XmlElement& e)
+        its path data, the characters of its text and of style text searched for one property.
+        False past kMaxPathNumbers, kMaxTextCharacters or kMaxStyleSearch. */
+    bool countCost (int n)
     {
+        const auto& e = *nodes[(size_t) n].element;
         const auto tag = tagOf (e);
+        styleSearched += nodes[(size_t) n].styleSearch;
 
         if (tag == "path" || tag == "polygon" || tag == "polyline")
         {
@@ -483,7 +508,7 @@ private:
                     textCharacters += (long long) child->getText().trim().length();
         }
 
-        return pathNumbers <= kMaxPathNumbers && textCharacters <= kMaxTextCharacters;
+        return pathNumbers <= kMaxPathNumbers && textCharacters <= kMaxTextCharacters && styleSearched <= kMaxStyleSearch;
     }
 
     /** Walks the drawing as the framework will build it, links included, with the transform on
@@ -496,7 +521,7 @@ private:
         const auto& node = nodes[(size_t) n];
         const auto& e = *node.element;
 
-        if (! countCost (e) || namesDashes (e))
+        if (! countCost (n) || namesDashes (e))
             return false;
 
         if (e.hasAttribute ("transform") && ! composeTransform (e.getStringAttribute ("transform"), transform))
@@ -585,6 +610,7 @@ private:
     int visits = 0;
     long long pathNumbers = 0;
     long long textCharacters = 0;
+    long long styleSearched = 0;
 };
 
 } // namespace

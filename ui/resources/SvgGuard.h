@@ -45,6 +45,11 @@ inline constexpr long long kMaxPathNumbers = 12000;
 /** Characters of text, counted each time their element is drawn. Each laid out as a glyph. */
 inline constexpr long long kMaxTextCharacters = 1000;
 
+/** Characters of style text (style attributes, and style sheets by class) that looking one
+    property up may search, summed over the elements drawn (through links as well). The framework
+    looks each property of each shape up that way, some fifteen of them, from the shape up. */
+inline constexpr long long kMaxStyleSearch = 1000000;
+
 /** True when the framework's SVG code can build a drawable of this tree safely:
     - no path data ends in an H or V without its number (the path parser then steps past the end
       of the string: a heap overflow);
@@ -58,7 +63,8 @@ inline constexpr long long kMaxTextCharacters = 1000;
     - every transform (transform, gradientTransform), composed as the framework composes it, is
       within kMinScale and kMaxScale (see there);
     - no stroke is dashed (see namesDashes in SvgGuard.cpp);
-    - the drawing stays within kMaxElements, kMaxPathNumbers and kMaxTextCharacters;
+    - the drawing stays within kMaxElements, kMaxPathNumbers, kMaxTextCharacters and
+      kMaxStyleSearch;
     - an <image> is embedded data only (the framework would open whatever file its link names,
       relative to the root folder, and read it through). */
 bool isSafeToDraw (const juce::XmlElement& root);

@@ -58,6 +58,10 @@ void BM_LongestStyleSheet (benchmark::State& state)
     readAndDraw (state, test::brand::longestStyleSheet ((int) state.range (0), (int) state.range (1)));
 }
 
+void BM_LongestTransforms (benchmark::State& state)
+{
+    readAndDraw (state, test::brand::longestTransforms ((int) state.range (0), (int) state.range (1)));
+}
 void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, deepestNesting ((int) state.range (0))); }
 
 /** The brand files the artwork tool makes. */
@@ -76,6 +80,9 @@ BENCHMARK (BM_MostElements)->Arg (guard::kMaxElements)->Arg (10000)->Unit (bench
 BENCHMARK (BM_LongestStyleSheet)->Args ({ test::brand::styleSheetWithin (guard::kMaxStyleSearch, 100), 100 })
                                  ->Args ({ test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900 })
                                  ->Args ({ 32000, 500 })->Unit (benchmark::kMillisecond)->UseRealTime();
+// As long as the guard allows, in every square of a file as large as the reader reads (shown),
+// and as long as such a file can hold (refused).
+BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / 10, 200 })->Args ({ 6500, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
 // As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RealMark)->ArgName ("wordmark")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();

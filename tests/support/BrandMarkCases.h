@@ -103,6 +103,23 @@ inline int styleSheetWithin (long long limit, int paths)
     return (int) (limit / (3LL * paths + 3));
 }
 
+/** Squares in `groups` groups, each with a transform of `functions` functions (ten characters
+    each): the framework copies the rest of the attribute after each function it reads. */
+inline std::string longestTransforms (int functions, int groups)
+{
+    std::string transform;
+
+    for (int i = 0; i < functions; ++i)
+        transform += "rotate(0) ";
+
+    std::string body;
+
+    for (int i = 0; i < groups; ++i)
+        body += "<g fill=\"#ffffff\" transform=\"" + transform + "\"><path d=\"M" + std::to_string (i % 360) + " 0h9v9h-9z\"/></g>";
+
+    return document (body);
+}
+
 /** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {

@@ -475,12 +475,13 @@ private:
     }
 
     /** The transform the framework composes from an element's transform attribute and the one it
-        is drawn with; false when a number in it cannot be read safely or the result is not sane. */
+        is drawn with; false when the attribute is too long, a number in it cannot be read safely
+        or the result is not sane. */
     static bool composeTransform (const juce::String& text, juce::AffineTransform& transform)
     {
         std::vector<double> numbers;
 
-        if (! readNumbers (text, numbers))
+        if (text.length() > kMaxTransformCharacters || ! readNumbers (text, numbers))
             return false;
 
         transform = frameworkTransform (text).followedBy (transform);

@@ -45,6 +45,11 @@ inline constexpr long long kMaxPathNumbers = 12000;
 /** Characters of text, counted each time their element is drawn. Each laid out as a glyph. */
 inline constexpr long long kMaxTextCharacters = 1000;
 
+/** Characters of a transform attribute. The framework copies the rest of the attribute after
+    each function it reads: the cost grows with the square of this. An editor writes one matrix
+    of some fifty characters. */
+inline constexpr int kMaxTransformCharacters = 256;
+
 /** Characters of style text (style attributes, and style sheets by class) that looking one
     property up may search, summed over the elements drawn (through links as well). The framework
     looks each property of each shape up that way, some fifteen of them, from the shape up. */
@@ -61,7 +66,7 @@ inline constexpr long long kMaxStyleSearch = 1000000;
       and chains of links stay within kMaxReferenceChain and kMaxVisits (the framework follows
       them all by recursion);
     - every transform (transform, gradientTransform), composed as the framework composes it, is
-      within kMinScale and kMaxScale (see there);
+      within kMinScale and kMaxScale (see there), and none is longer than kMaxTransformCharacters;
     - no stroke is dashed (see namesDashes in SvgGuard.cpp);
     - the drawing stays within kMaxElements, kMaxPathNumbers, kMaxTextCharacters and
       kMaxStyleSearch;

@@ -62,6 +62,7 @@ void BM_LongestTransforms (benchmark::State& state)
 {
     readAndDraw (state, test::brand::longestTransforms ((int) state.range (0), (int) state.range (1)));
 }
+void BM_ClipPathsFanningOut (benchmark::State& state) { readAndDraw (state, test::brand::clipPathsFanningOut ((int) state.range (0))); }
 void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, deepestNesting ((int) state.range (0))); }
 
 /** The brand files the artwork tool makes. */
@@ -83,6 +84,7 @@ BENCHMARK (BM_LongestStyleSheet)->Args ({ test::brand::styleSheetWithin (guard::
 // As long as the guard allows, in every square of a file as large as the reader reads (shown),
 // and as long as such a file can hold (refused).
 BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / 10, 200 })->Args ({ 6500, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ClipPathsFanningOut)->Arg (9)->Arg (10)->Arg (11)->Unit (benchmark::kMillisecond)->UseRealTime();
 // As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RealMark)->ArgName ("wordmark")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();

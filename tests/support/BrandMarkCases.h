@@ -120,6 +120,22 @@ inline std::string longestTransforms (int functions, int groups)
     return document (body);
 }
 
+/** Clip paths `levels` deep, each holding two empty shapes clipped by the one below: the framework
+    builds the shapes of each clip path again for every shape it clips, 2^levels in all. */
+inline std::string clipPathsFanningOut (int levels)
+{
+    std::string body = "<clipPath id=\"c0\"><path d=\"\"/></clipPath>";
+
+    for (int i = 1; i <= levels; ++i)
+    {
+        const auto below = "url(#c" + std::to_string (i - 1) + ")";
+        body += "<clipPath id=\"c" + std::to_string (i) + "\"><path clip-path=\"" + below + "\" d=\"\"/>"
+                "<path clip-path=\"" + below + "\" d=\"\"/></clipPath>";
+    }
+
+    return document (body + "<path fill=\"#ffffff\" clip-path=\"url(#c" + std::to_string (levels) + ")\" d=\"M0 0H64V64H0Z\"/>");
+}
+
 /** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {

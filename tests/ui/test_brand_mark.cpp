@@ -266,6 +266,7 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "LongerPathDataThanAnyMark", test::brand::longestPath ((int) guard::kMaxPathNumbers / 6) },
         Hostile { "LongerTextThanAnyMark", test::brand::longestText ((int) guard::kMaxTextCharacters + 1) },
         Hostile { "StyleSheetSearchedByEveryShape", test::brand::longestStyleSheet (32000, 500) },
+        Hostile { "ClipPathsFanningOutFurther", test::brand::clipPathsFanningOut (11) },
         Hostile { "TransformAsLongAsTheFile", test::brand::longestTransforms (6500, 1) },
         Hostile { "PathDataUsedOverAndOver",
                   test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
@@ -349,6 +350,9 @@ INSTANTIATE_TEST_SUITE_P (
         WorstCase { "MostShapesLookingUpAStyleSheet",
                     test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900) },
         WorstCase { "LongestTransforms", test::brand::longestTransforms (guard::kMaxTransformCharacters / 10, 200) },
+        // Clipped by clip paths that clip their shapes in turn: as many shapes built as the
+        // guard lets the framework visit.
+        WorstCase { "ClipPathsFanningOut", test::brand::clipPathsFanningOut (10) },
         // Shapes in 31 groups: as deep as the reader reads a brand file.
         WorstCase { "DeepestNesting", test::brand::deepestNesting (31) }),
     KorvaneOD::test::CaseName());

@@ -21,7 +21,7 @@ inline constexpr int kMaxReferenceChain = 16;
 
 /** How many elements the framework may visit in all, the ones reached through links counted
     each time: links that fan out would otherwise make it parse without end. */
-inline constexpr int kMaxVisits = 100000;
+inline constexpr int kMaxVisits = 20000;
 
 /** The range of factors a transform, composed as the framework composes it (in floats), may scale
     any direction by. A singular transform (a scale of 0) makes the framework divide by zero: NaN

@@ -230,8 +230,11 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "LargerThanAnyMark", manyPaths (BrandMark::kMaxFileBytes + 1024) },
 
         // Transforms the framework composes in floats: what is finite in doubles overflows there,
-        // and a singular one divides by zero. The first two made NaN coordinates that the framework
-        // turns into integers while it builds the drawing, the gradients NaN when it fills.
+        // and a singular one divides by zero. The scales made NaN coordinates that the framework
+        // turned into integers while it built the drawing, the linear gradients NaN ends that it
+        // turned into integers when it filled (both undefined behaviour, caught by the sanitizer
+        // build). A scale of 0 on a shape or a radial gradient draws nothing: refused by the same
+        // rule.
         Hostile { "ScalesOverflowingAFloat",
                   svg ("viewBox=\"0 0 10 10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
                                                 "<g transform=\"scale(1e20) scale(1e20)\"><path d=\"M0 0L0 0\"/></g>") },
@@ -250,10 +253,12 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "RadialGradientScaledToZero",
                   svg ("viewBox=\"0 0 10 10\"", "<radialGradient id=\"g\" gradientTransform=\"scale(0 1)\"><stop offset=\"0\" stop-color=\"#fff\"/>"
                                                 "<stop offset=\"1\" stop-color=\"#000\"/></radialGradient><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // Ends closer than a float can square: NaN ends when the framework fills, as above.
         Hostile { "GradientOfNoLength",
                   svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1e-30\">"
                                                 "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
                                                 "<path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // Dashes along a long path: the framework took the process down (SIGSEGV) building them.
         Hostile { "DashesShorterThanAFloatStep",
                   svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
                                                 "<path stroke=\"#fff\" stroke-dasharray=\"0.001\" d=\"M0 0H900000\"/>") },
@@ -261,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P (
                   svg ("viewBox=\"0 0 900000 900000\"", "<style>.d{stroke:#fff;stroke-dasharray:0.001}</style><path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
                                                 "<path class=\"d\" d=\"M0 0H900000\"/>") },
 
-        // A mark costs a bounded time to build and draw.
+        // A mark costs a bounded time to build and draw: past each limit (see BrandAtItsLimits).
         Hostile { "MoreElementsThanAnyMark", test::brand::mostElements (guard::kMaxElements + 1) },
         Hostile { "LongerPathDataThanAnyMark", test::brand::longestPath ((int) guard::kMaxPathNumbers / 6) },
         Hostile { "LongerTextThanAnyMark", test::brand::longestText ((int) guard::kMaxTextCharacters + 1) },

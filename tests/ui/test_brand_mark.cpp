@@ -229,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "Utf16", std::string ("\xff\xfe<\0s\0v\0g\0/\0>\0", 14) },
         Hostile { "LargerThanAnyMark", manyPaths (BrandMark::kMaxFileBytes + 1024) },
 
+        // A picture of one pixel that the framework scales to its stated size before anything
+        // else: an integer overflow, then SIGSEGV.
+        Hostile { "EmbeddedImageOfHugeSize",
+                  svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/><image width=\"900000\" height=\"900000\" "
+                                                          "xlink:href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR4nGP4DwQACfsD/fteaysAAAAASUVORK5CYII=\"/>") },
+
         // Transforms the framework composes in floats: what is finite in doubles overflows there,
         // and a singular one divides by zero. The scales made NaN coordinates that the framework
         // turned into integers while it built the drawing, the linear gradients NaN ends that it

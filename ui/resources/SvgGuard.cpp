@@ -205,7 +205,7 @@ public:
 
     bool run()
     {
-        return (int) nodes.size() <= kMaxElements && imagesAreEmbedded() && stylesLinkOnlyGradients()
+        return (int) nodes.size() <= kMaxElements && hasNoImages() && stylesLinkOnlyGradients()
             && linksEndAndStayBounded() && walk (0, {}, 0.0, 0);
     }
 
@@ -299,12 +299,14 @@ private:
         }
     }
 
-    /** The framework reads an image's link as a file name unless it is embedded data. */
-    bool imagesAreEmbedded() const
+    /** The framework reads an image's link as a file name unless it is embedded data, and makes an
+        image of the size the attributes or the image's own header state, unchecked: a size in
+        the tens of thousands overflows its integer arithmetic and takes the process down. A brand
+        mark is outlines: it has no images. */
+    bool hasNoImages() const
     {
         for (const auto& node : nodes)
-            if (tagOf (*node.element) == "image"
-                && ! node.element->getStringAttribute ("xlink:href").trimStart().startsWith ("data:"))
+            if (tagOf (*node.element) == "image")
                 return false;
 
         return true;

@@ -70,8 +70,7 @@ inline constexpr long long kMaxStyleSearch = 1000000;
     - no stroke is dashed (see namesDashes in SvgGuard.cpp);
     - the drawing stays within kMaxElements, kMaxPathNumbers, kMaxTextCharacters and
       kMaxStyleSearch;
-    - an <image> is embedded data only (the framework would open whatever file its link names,
-      relative to the root folder, and read it through). */
+    - there is no <image> (see hasNoImages in SvgGuard.cpp). */
 bool isSafeToDraw (const juce::XmlElement& root);
 
 } // namespace KorvaneOD::ui::svg

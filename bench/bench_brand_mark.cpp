@@ -83,7 +83,7 @@ BENCHMARK (BM_LongestStyleSheet)->Args ({ test::brand::styleSheetWithin (guard::
                                  ->Args ({ 32000, 500 })->Unit (benchmark::kMillisecond)->UseRealTime();
 // As long as the guard allows, in every square of a file as large as the reader reads (shown),
 // and as long as such a file can hold (refused).
-BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / 10, 200 })->Args ({ 6500, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / test::brand::kFunctionCharacters, 200 })->Args ({ 7000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ClipPathsFanningOut)->Arg (9)->Arg (10)->Arg (11)->Unit (benchmark::kMillisecond)->UseRealTime();
 // As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();

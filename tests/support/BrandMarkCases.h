@@ -79,7 +79,13 @@ inline std::string longestStyleSheet (int sheetCharacters, int paths)
 
     for (int i = 0;; ++i)
     {
-        const auto rule = ".r" + std::to_string (i) + "{fill:#fff}";
+        // Named by letters: the guard refuses large numbers in a style sheet.
+        std::string name = "r";
+
+        for (auto n = i; n > 0; n /= 26)
+            name += (char) ('a' + n % 26);
+
+        const auto rule = "." + name + "{fill:#fff}";
 
         if (sheet.size() + rule.size() + used.size() > (size_t) sheetCharacters)
             break;
@@ -103,14 +109,16 @@ inline int styleSheetWithin (long long limit, int paths)
     return (int) (limit / (3LL * paths + 3));
 }
 
-/** Squares in `groups` groups, each with a transform of `functions` functions (ten characters
+/** Squares in `groups` groups, each with a transform of `functions` functions (kFunctionCharacters
     each): the framework copies the rest of the attribute after each function it reads. */
+inline constexpr int kFunctionCharacters = 9;
+
 inline std::string longestTransforms (int functions, int groups)
 {
     std::string transform;
 
     for (int i = 0; i < functions; ++i)
-        transform += "rotate(0) ";
+        transform += "scale(1) ";
 
     std::string body;
 

@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "LongerTextThanAnyMark", test::brand::longestText ((int) guard::kMaxTextCharacters + 1) },
         Hostile { "StyleSheetSearchedByEveryShape", test::brand::longestStyleSheet (32000, 500) },
         Hostile { "ClipPathsFanningOutFurther", test::brand::clipPathsFanningOut (11) },
-        Hostile { "TransformAsLongAsTheFile", test::brand::longestTransforms (6500, 1) },
+        Hostile { "TransformAsLongAsTheFile", test::brand::longestTransforms (7000, 1) },
         Hostile { "PathDataUsedOverAndOver",
                   test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
                                          "<use xlink:href=\"#p\"/><use xlink:href=\"#p\"/>") },
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P (
         WorstCase { "LongestStyleSheet", test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 100), 100) },
         WorstCase { "MostShapesLookingUpAStyleSheet",
                     test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900) },
-        WorstCase { "LongestTransforms", test::brand::longestTransforms (guard::kMaxTransformCharacters / 10, 200) },
+        WorstCase { "LongestTransforms", test::brand::longestTransforms (guard::kMaxTransformCharacters / test::brand::kFunctionCharacters, 200) },
         // Clipped by clip paths that clip their shapes in turn: as many shapes built as the
         // guard lets the framework visit.
         WorstCase { "ClipPathsFanningOut", test::brand::clipPathsFanningOut (10) },

@@ -65,6 +65,7 @@ bool hasPaintableFills (const juce::Component& drawable)
     return true;
 }
 
+/** The drawing in a brand file of the resource folder, or null (see BrandMark::drawingOf). */
 std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const char* fileName)
 {
     if (resourceFolder.getFullPathName().isEmpty())

@@ -65,13 +65,15 @@ void BM_LongestTransforms (benchmark::State& state)
 void BM_ClipPathsFanningOut (benchmark::State& state) { readAndDraw (state, test::brand::clipPathsFanningOut ((int) state.range (0))); }
 void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, deepestNesting ((int) state.range (0))); }
 
-/** The brand files the artwork tool makes. */
-void BM_RealMark (benchmark::State& state)
+/** A brand file the artwork tool makes. */
+void readRealMark (benchmark::State& state, const char* name)
 {
-    const auto file = juce::File (KORVANE_SOURCE_DIR).getChildFile ("fuzz/corpus/brand_mark")
-                          .getChildFile (state.range (0) == 0 ? ui::BrandMark::kLockupFile : ui::BrandMark::kWordmarkFile);
+    const auto file = juce::File (KORVANE_SOURCE_DIR).getChildFile ("fuzz/corpus/brand_mark").getChildFile (name);
     readAndDraw (state, file.loadFileAsString().toStdString());
 }
+
+void BM_RealLockup (benchmark::State& state)      { readRealMark (state, ui::BrandMark::kLockupFile); }
+void BM_RealWordmark (benchmark::State& state)    { readRealMark (state, ui::BrandMark::kWordmarkFile); }
 } // namespace
 
 // At each limit of the guard (shown), and well past it (refused: what refusing costs).
@@ -87,4 +89,5 @@ BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / test:
 BENCHMARK (BM_ClipPathsFanningOut)->Arg (9)->Arg (10)->Arg (11)->Unit (benchmark::kMillisecond)->UseRealTime();
 // As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_RealMark)->ArgName ("wordmark")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RealLockup)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RealWordmark)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,10 +1,15 @@
+#include "BrandMarkCases.h"
 #include "ResourceTree.h"
+#include "SmallStack.h"
 
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/FontAdapter.h"
+#include "ui/resources/SvgGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +20,8 @@ using namespace KorvaneOD::ui;
 using KorvaneOD::test::makeFolder;
 using KorvaneOD::test::TemporaryFolder;
 using KorvaneOD::test::writeFile;
+namespace test = KorvaneOD::test;
+namespace guard = KorvaneOD::ui::svg;
 
 /** A white mark of the lockup's proportions: two rectangles (paths only). */
 std::string svg (const std::string& size, const std::string& body)
@@ -233,7 +240,61 @@ INSTANTIATE_TEST_SUITE_P (
                   svg ("width=\"9999\" height=\"9999\" viewBox=\"0 0 0.0001 0.0001\" preserveAspectRatio=\"none\"", kMarkBody) },
         Hostile { "BrokenUtf8IsReplaced", svg ("viewBox=\"0 0 10 10\"", "<!-- \xf0\x9f -->" + kMarkBody + "\xc3"), true },
         Hostile { "Utf16", std::string ("\xff\xfe<\0s\0v\0g\0/\0>\0", 14) },
-        Hostile { "LargerThanAnyMark", manyPaths (1100 * 1024) },
+        Hostile { "LargerThanAnyMark", manyPaths (BrandMark::kMaxFileBytes + 1024) },
+
+        // A picture of one pixel that the framework scales to its stated size before anything
+        // else: an integer overflow, then SIGSEGV.
+        Hostile { "EmbeddedImageOfHugeSize",
+                  svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/><image width=\"900000\" height=\"900000\" "
+                                                          "xlink:href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR4nGP4DwQACfsD/fteaysAAAAASUVORK5CYII=\"/>") },
+
+        // Transforms the framework composes in floats: what is finite in doubles overflows there,
+        // and a singular one divides by zero. The scales made NaN coordinates that the framework
+        // turned into integers while it built the drawing, the linear gradients NaN ends that it
+        // turned into integers when it filled (both undefined behaviour, caught by the sanitizer
+        // build). A scale of 0 on a shape or a radial gradient draws nothing: refused by the same
+        // rule.
+        Hostile { "ScalesOverflowingAFloat",
+                  svg ("viewBox=\"0 0 10 10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                                                "<g transform=\"scale(1e20) scale(1e20)\"><path d=\"M0 0L0 0\"/></g>") },
+        Hostile { "NestedScalesOverflowingAFloat",
+                  svg ("viewBox=\"0 0 10 10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/><g transform=\"scale(1e20)\">"
+                                                "<g transform=\"scale(1e20)\"><path d=\"M0 0L0 0\"/></g></g>") },
+        Hostile { "ScaleOfZero",
+                  svg ("viewBox=\"0 0 10 10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                                                "<path transform=\"scale(0)\" stroke=\"#fff\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "GradientScaledToZero",
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientTransform=\"scale(0)\"><stop offset=\"0\" stop-color=\"#fff\"/>"
+                                                "<stop offset=\"1\" stop-color=\"#000\"/></linearGradient><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "GradientMatrixOfZeros",
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientTransform=\"matrix(0 0 0 0 0 0)\"><stop offset=\"0\" stop-color=\"#fff\"/>"
+                                                "<stop offset=\"1\" stop-color=\"#000\"/></linearGradient><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        Hostile { "RadialGradientScaledToZero",
+                  svg ("viewBox=\"0 0 10 10\"", "<radialGradient id=\"g\" gradientTransform=\"scale(0 1)\"><stop offset=\"0\" stop-color=\"#fff\"/>"
+                                                "<stop offset=\"1\" stop-color=\"#000\"/></radialGradient><path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // Ends closer than a float can square: NaN ends when the framework fills, as above.
+        Hostile { "GradientOfNoLength",
+                  svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1e-30\">"
+                                                "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                                                "<path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // Dashes along a long path: the framework took the process down (SIGSEGV) building them.
+        Hostile { "DashesShorterThanAFloatStep",
+                  svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                                                "<path stroke=\"#fff\" stroke-dasharray=\"0.001\" d=\"M0 0H900000\"/>") },
+        Hostile { "DashesFromAStyleSheet",
+                  svg ("viewBox=\"0 0 900000 900000\"", "<style>.d{stroke:#fff;stroke-dasharray:0.001}</style><path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                                                "<path class=\"d\" d=\"M0 0H900000\"/>") },
+
+        // A mark costs a bounded time to build and draw: past each limit (see BrandAtItsLimits).
+        Hostile { "MoreElementsThanAnyMark", test::brand::mostElements (guard::kMaxElements + 1) },
+        Hostile { "LongerPathDataThanAnyMark", test::brand::longestPath ((int) guard::kMaxPathNumbers / 6) },
+        Hostile { "LongerTextThanAnyMark", test::brand::longestText ((int) guard::kMaxTextCharacters + 1) },
+        Hostile { "StyleSheetSearchedByEveryShape", test::brand::longestStyleSheet (32000, 500) },
+        Hostile { "ClipPathsFanningOutFurther", test::brand::clipPathsFanningOut (11) },
+        Hostile { "TransformAsLongAsTheFile", test::brand::longestTransforms (7000, 1) },
+        Hostile { "PathDataUsedOverAndOver",
+                  test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
+                                         "<use xlink:href=\"#p\"/><use xlink:href=\"#p\"/>") },
 
         // What an ordinary editor exports draws.
         Hostile { "EditorExport", kEditorExport, true },
@@ -243,5 +304,99 @@ INSTANTIATE_TEST_SUITE_P (
         // and that is where a parser recurses and amplifies.
         Hostile { "ExportDeclaringEntities", kStyledExport, false }),
     KorvaneOD::test::CaseName());
+
+} // namespace
+
+namespace
+{
+
+//==============================================================================
+// The framework composes transforms in floats: two scales of 1e20 give infinity, where the
+// product in doubles (1e40) is finite and times a coordinate of 0 gives 0. This is why the guard
+// composes them in the framework's own type and order.
+TEST (BrandTransforms, ComposeInFloatsAsTheFrameworkDoes)
+{
+    const auto composed = juce::AffineTransform::scale (1.0e20f).followedBy (juce::AffineTransform::scale (1.0e20f));
+    EXPECT_TRUE (std::isinf (composed.mat00));
+    EXPECT_TRUE (std::isnan (composed.mat00 * 0.0f));
+    EXPECT_EQ (1.0e20 * 1.0e20 * 0.0, 0.0);
+}
+
+//==============================================================================
+// The costliest marks the guard lets through, each at one of its limits, read and drawn into the
+// top bar's box on a small stack: a recursion per element or a cost growing with the square of
+// the input fails here (ctest's timeout) rather than in a host. The figures are in
+// bench/bench_brand_mark.cpp.
+struct WorstCase
+{
+    const char* name;
+    std::string content;
+};
+
+std::ostream& operator<< (std::ostream& out, const WorstCase& w)   { return out << w.name; }
+
+class BrandAtItsLimits : public Brand, public ::testing::WithParamInterface<WorstCase> {};
+
+TEST_P (BrandAtItsLimits, IsReadAndDrawnOnASmallStack)
+{
+    const auto& content = GetParam().content;
+    ASSERT_LE (content.size(), BrandMark::kMaxFileBytes);
+    writeFile (lockupFile(), content);
+
+    bool shown = false;
+    bool drewInk = false;
+
+    test::runOnSmallStack ([&]
+    {
+        const BrandMark marks (tree.folder());
+        shown = marks.lockup != nullptr;
+
+        if (shown)
+        {
+            juce::Image image (juce::Image::ARGB, 328, 56, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (image);
+                marks.lockup->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+            }
+            for (int y = 0; y < image.getHeight() && ! drewInk; ++y)
+                for (int x = 0; x < image.getWidth() && ! drewInk; ++x)
+                    drewInk = image.getPixelAt (x, y).getAlpha() > 0;
+        }
+    });
+
+    EXPECT_TRUE (shown);
+    EXPECT_TRUE (drewInk);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, BrandAtItsLimits,
+    ::testing::Values (
+        WorstCase { "LongestPathData", test::brand::longestPath ((int) (guard::kMaxPathNumbers - 2) / 6) },
+        WorstCase { "LongestText", test::brand::longestText ((int) guard::kMaxTextCharacters) },
+        WorstCase { "MostElements", test::brand::mostElements (guard::kMaxElements) },
+        WorstCase { "LongestStyleSheet", test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 100), 100) },
+        WorstCase { "MostShapesLookingUpAStyleSheet",
+                    test::brand::longestStyleSheet (test::brand::styleSheetWithin (guard::kMaxStyleSearch, 900), 900) },
+        WorstCase { "LongestTransforms", test::brand::longestTransforms (guard::kMaxTransformCharacters / test::brand::kFunctionCharacters, 200) },
+        // Clipped by clip paths that clip their shapes in turn: as many shapes built as the
+        // guard lets the framework visit.
+        WorstCase { "ClipPathsFanningOut", test::brand::clipPathsFanningOut (10) },
+        // Shapes in 31 groups: as deep as the reader reads a brand file.
+        WorstCase { "DeepestNesting", test::brand::deepestNesting (31) }),
+    KorvaneOD::test::CaseName());
+
+//==============================================================================
+// The brand files the artwork tool makes (copies in the fuzz corpus) pass every limit.
+TEST (RealBrandMarks, AreDrawn)
+{
+    const auto corpus = juce::File (KORVANE_SOURCE_DIR).getChildFile ("fuzz/corpus/brand_mark");
+
+    for (const auto* name : { BrandMark::kLockupFile, BrandMark::kWordmarkFile })
+    {
+        juce::MemoryBlock content;
+        ASSERT_TRUE (corpus.getChildFile (name).loadFileAsData (content)) << name;
+        EXPECT_NE (BrandMark::drawingOf (content), nullptr) << name;
+    }
+}
 
 } // namespace

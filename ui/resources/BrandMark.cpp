@@ -12,8 +12,6 @@ namespace KorvaneOD::ui
 namespace
 {
 
-/** Far above a mark of a few words in outlines (some tens of kB). */
-constexpr std::size_t kMaxSvgBytes = 1024 * 1024;
 /** Levels of elements, the root and the shapes included: shapes in up to 31 nested groups. */
 constexpr int kMaxSvgDepth = 33;
 
@@ -36,9 +34,38 @@ bool isSaneOutline (const juce::Path& outline)
     return ! outline.getBounds().isEmpty();
 }
 
-/** The drawing in a brand file, or null when the framework cannot draw it: the file is outside
-    input, read into a tree of our own, and the framework's SVG code gets it only when it can
-    build a drawable of it safely (svg::isSafeToDraw). */
+bool isFinite (juce::Point<float> p)   { return std::isfinite (p.x) && std::isfinite (p.y); }
+
+/** A fill the framework can paint: for a gradient, its points and transform as the framework
+    made them are finite. (A linear gradient whose ends are nearly one point gets NaN ends: the
+    framework divides by the square of its length, which a float rounds to 0; painting it then
+    turns NaN into an integer.) */
+bool isPaintable (const juce::FillType& fill)
+{
+    if (! fill.isGradient())
+        return true;
+
+    const auto& t = fill.transform;
+    return isFinite (fill.gradient->point1) && isFinite (fill.gradient->point2)
+        && std::isfinite (t.mat00) && std::isfinite (t.mat01) && std::isfinite (t.mat02)
+        && std::isfinite (t.mat10) && std::isfinite (t.mat11) && std::isfinite (t.mat12);
+}
+
+/** Every fill and stroke of the drawing, its children's included, isPaintable. */
+bool hasPaintableFills (const juce::Component& drawable)
+{
+    if (const auto* shape = dynamic_cast<const juce::DrawableShape*> (&drawable))
+        if (! isPaintable (shape->getFill()) || ! isPaintable (shape->getStrokeFill()))
+            return false;
+
+    for (const auto* child : drawable.getChildren())
+        if (! hasPaintableFills (*child))
+            return false;
+
+    return true;
+}
+
+/** The drawing in a brand file of the resource folder, or null (see BrandMark::drawingOf). */
 std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const char* fileName)
 {
     if (resourceFolder.getFullPathName().isEmpty())
@@ -46,9 +73,18 @@ std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const c
 
     juce::MemoryBlock content;
 
-    if (! readResourceFile (resourceFolder.getChildFile (kBrandFolder).getChildFile (fileName), kMaxSvgBytes, content))
+    if (! readResourceFile (resourceFolder.getChildFile (kBrandFolder).getChildFile (fileName), BrandMark::kMaxFileBytes, content))
         return nullptr;
 
+    return BrandMark::drawingOf (content);
+}
+
+} // namespace
+
+/*  The file is outside input, read into a tree of our own, and the framework's SVG code gets it
+    only when it can build a drawable of it safely. */
+std::unique_ptr<juce::Drawable> BrandMark::drawingOf (const juce::MemoryBlock& content)
+{
     const auto xml = parseResourceXml (content, kMaxSvgDepth);
 
     if (xml == nullptr || ! svg::isSafeToDraw (*xml))
@@ -57,13 +93,11 @@ std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const c
     auto drawable = juce::Drawable::createFromSVG (*xml);
 
     if (drawable == nullptr || ! isSaneOutline (drawable->getOutlineAsPath())
-        || drawableBoundsUntransformed (*drawable).isEmpty())
+        || drawableBoundsUntransformed (*drawable).isEmpty() || ! hasPaintableFills (*drawable))
         return nullptr;
 
     return drawable;
 }
-
-} // namespace
 
 BrandMark::BrandMark()
     : BrandMark (resourceDirectory())

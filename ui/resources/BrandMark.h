@@ -26,6 +26,13 @@ struct BrandMark
 
     /** kWordmarkFile: the name alone. */
     std::unique_ptr<juce::Drawable> wordmark;
+
+    /** The largest brand file read. A mark of a few words in outlines takes some kB. */
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+    /** The drawing in the content of a brand file, or null when it is not a drawing that can be
+        shown safely (see svg::isSafeToDraw). */
+    static std::unique_ptr<juce::Drawable> drawingOf (const juce::MemoryBlock& content);
 };
 
 } // namespace KorvaneOD::ui

@@ -16,36 +16,78 @@ namespace KorvaneOD::ui::svg
 namespace
 {
 
-/** A bound on a transform as the framework composes them: each coefficient is the largest
-    magnitude the real one can have, in doubles so that nothing overflows before the comparison
-    with the limit. Composed bounds bound the composed transform. */
-struct Transform
+/** A number as the framework's SVG code reads it: a float, 0 for one it cannot read. */
+float frameworkFloat (const juce::String& text)
 {
-    double a = 1, b = 0, tx = 0, c = 0, d = 1, ty = 0;
+    const auto n = text.getFloatValue();
+    return std::isfinite (n) ? n : 0.0f;
+}
 
-    static Transform bound (double a, double b, double tx, double c, double d, double ty)
+/** A transform attribute as the framework reads it (SVGState::parseTransform), in its floats and
+    in its order: each function in turn, the later ones applied first. */
+juce::AffineTransform frameworkTransform (juce::String text)
+{
+    juce::AffineTransform result;
+
+    while (text.isNotEmpty())
     {
-        return { std::abs (a), std::abs (b), std::abs (tx), std::abs (c), std::abs (d), std::abs (ty) };
+        juce::StringArray tokens;
+        tokens.addTokens (text.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false), ", ", "");
+        tokens.removeEmptyStrings (true);
+
+        float n[6];
+
+        for (int i = 0; i < 6; ++i)
+            n[i] = frameworkFloat (tokens[i]);
+
+        juce::AffineTransform t;
+
+        if (text.startsWithIgnoreCase ("matrix"))          t = juce::AffineTransform (n[0], n[2], n[4], n[1], n[3], n[5]);
+        else if (text.startsWithIgnoreCase ("translate"))  t = juce::AffineTransform::translation (n[0], n[1]);
+        else if (text.startsWithIgnoreCase ("scale"))      t = juce::AffineTransform::scale (n[0], n[tokens.size() > 1 ? 1 : 0]);
+        else if (text.startsWithIgnoreCase ("rotate"))     t = juce::AffineTransform::rotation (juce::degreesToRadians (n[0]), n[1], n[2]);
+        else if (text.startsWithIgnoreCase ("skewX"))      t = juce::AffineTransform::shear (std::tan (juce::degreesToRadians (n[0])), 0.0f);
+        else if (text.startsWithIgnoreCase ("skewY"))      t = juce::AffineTransform::shear (0.0f, std::tan (juce::degreesToRadians (n[0])));
+
+        result = t.followedBy (result);
+        text = text.fromFirstOccurrenceOf (")", false, false).trimStart();
     }
 
-    static Transform translation (double x, double y)   { return bound (1, 0, x, 0, 1, y); }
-    static Transform scale (double x, double y)         { return bound (x, 0, 0, 0, y, 0); }
+    return result;
+}
 
-    /** This transform, then the other. */
-    Transform followedBy (const Transform& o) const
-    {
-        return { o.a * a + o.b * c, o.a * b + o.b * d, o.a * tx + o.b * ty + o.tx,
-                 o.c * a + o.d * c, o.c * b + o.d * d, o.c * tx + o.d * ty + o.ty };
-    }
+/** A transform the framework can apply and invert: finite, its determinant (in floats, as the
+    framework takes it for stroke widths and inverse transforms) neither 0 nor infinite, and no
+    direction scaled by less than kMinScale or more than kMaxScale. */
+bool isSaneTransform (const juce::AffineTransform& t)
+{
+    const double a = t.mat00, b = t.mat01, c = t.mat10, d = t.mat11;
 
-    /** True when every point within `extent` of the origin lands within the limit. */
-    bool keepsWithinLimit (double extent) const
-    {
-        const auto x = (a + b) * extent + tx;
-        const auto y = (c + d) * extent + ty;
-        return x <= kMaxCoordinate && y <= kMaxCoordinate;   // false for NaN as well
-    }
-};
+    for (const auto v : { a, b, c, d, (double) t.mat02, (double) t.mat12 })
+        if (! std::isfinite (v))
+            return false;
+
+    const auto determinant = t.getDeterminant();
+
+    if (! std::isfinite (determinant) || determinant == 0.0f)
+        return false;
+
+    // The largest and smallest factor the transform scales a direction by (its singular values).
+    const auto squares = a * a + b * b + c * c + d * d;
+    const auto det = a * d - b * c;
+    const auto largest = std::sqrt ((squares + std::sqrt (std::max (0.0, squares * squares - 4.0 * det * det))) / 2.0);
+    const auto smallest = std::abs (det) / largest;
+
+    return largest <= kMaxScale && smallest >= kMinScale;
+}
+
+/** True when every point within `extent` of the origin lands within kMaxCoordinate. */
+bool keepsWithinLimit (const juce::AffineTransform& t, double extent)
+{
+    const auto x = (std::abs ((double) t.mat00) + std::abs ((double) t.mat01)) * extent + std::abs ((double) t.mat02);
+    const auto y = (std::abs ((double) t.mat10) + std::abs ((double) t.mat11)) * extent + std::abs ((double) t.mat12);
+    return x <= kMaxCoordinate && y <= kMaxCoordinate;   // false for NaN as well
+}
 
 juce::String tagOf (const juce::XmlElement& e)   { return e.getTagNameWithoutNamespace(); }
 
@@ -126,6 +168,30 @@ double unitFactor (const juce::String& unit, double viewBoxSize)
     return 1.0;
 }
 
+/** True when a style text (a style attribute, a style sheet) gives a stroke-dasharray of lengths. */
+bool styleNamesDashes (const juce::String& style)
+{
+    for (int at = style.indexOfIgnoreCase ("stroke-dasharray"); at >= 0; at = style.indexOfIgnoreCase (at + 1, "stroke-dasharray"))
+    {
+        const auto value = style.substring (at).fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (";", false, false)
+                                .upToFirstOccurrenceOf ("}", false, false);
+
+        if (value.containsAnyOf ("0123456789"))
+            return true;
+    }
+
+    return false;
+}
+
+/** The framework steps along a dashed stroke one dash at a time in floats: dashes much shorter than
+    the path are a loop of as many steps, and for ever once a dash is below the float step at the
+    distance reached. A brand mark has no dashed lines. */
+bool namesDashes (const juce::XmlElement& e)
+{
+    return e.getStringAttribute ("stroke-dasharray").containsAnyOf ("0123456789")
+        || styleNamesDashes (e.getStringAttribute ("style"));
+}
+
 //==============================================================================
 class Check
 {
@@ -134,12 +200,13 @@ public:
     {
         index (root, -1);
         linkAll();
+        measureStyleSearches();
     }
 
     bool run()
     {
-        return imagesAreEmbedded() && stylesLinkOnlyGradients() && linksEndAndStayBounded()
-            && walk (0, {}, 0.0, 0);
+        return (int) nodes.size() <= kMaxElements && hasNoImages() && stylesLinkOnlyGradients()
+            && linksEndAndStayBounded() && walk (0, {}, 0.0, 0);
     }
 
 private:
@@ -149,13 +216,14 @@ private:
         int parent;
         int end;                 // one past the last node of its subtree, in document order
         std::vector<int> links;  // the nodes its own attributes link to
+        long long styleSearch;   // characters of style text one property looked up on it may search
     };
 
     //==============================================================================
     void index (const juce::XmlElement& e, int parent)
     {
         const auto self = (int) nodes.size();
-        nodes.push_back ({ &e, parent, 0, {} });
+        nodes.push_back ({ &e, parent, 0, {}, 0 });
 
         // The framework finds a link's target as the first element of that id in document order,
         // below the root and not a <defs>.
@@ -193,6 +261,26 @@ private:
         return found == ids.end() ? -1 : found->second;
     }
 
+    /** The framework looks a property an element does not state up in its style attribute or, if
+        it has none, in the style sheets by its class, then the same on its parent and up: each
+        node's styleSearch is what that walks through at most. Parents come before their children. */
+    void measureStyleSearches()
+    {
+        long long sheets = 0;
+
+        for (const auto& node : nodes)
+            if (tagOf (*node.element) == "style")
+                sheets += node.element->getAllSubText().length();
+
+        for (auto& node : nodes)
+        {
+            const auto& e = *node.element;
+            const auto style = (long long) e.getStringAttribute ("style").length();
+            const auto own = style > 0 ? style : (e.hasAttribute ("class") ? sheets : 0);
+            node.styleSearch = own + (node.parent >= 0 ? nodes[(size_t) node.parent].styleSearch : 0);
+        }
+    }
+
     /** Fills in every node's own links, once the ids are known. */
     void linkAll()
     {
@@ -211,12 +299,14 @@ private:
         }
     }
 
-    /** The framework reads an image's link as a file name unless it is embedded data. */
-    bool imagesAreEmbedded() const
+    /** The framework reads an image's link as a file name unless it is embedded data, and makes an
+        image of the size the attributes or the image's own header state, unchecked: a size in
+        the tens of thousands overflows its integer arithmetic and takes the process down. A brand
+        mark is outlines: it has no images. */
+    bool hasNoImages() const
     {
         for (const auto& node : nodes)
-            if (tagOf (*node.element) == "image"
-                && ! node.element->getStringAttribute ("xlink:href").trimStart().startsWith ("data:"))
+            if (tagOf (*node.element) == "image")
                 return false;
 
         return true;
@@ -232,6 +322,9 @@ private:
                 continue;
 
             const auto text = node.element->getAllSubText();
+
+            if (styleNamesDashes (text))
+                return false;
 
             for (const auto& id : urlTargets (text))
                 if (const auto t = targetOf (id); t >= 0 && ! isGradient (*nodes[(size_t) t].element))
@@ -314,42 +407,6 @@ private:
         });
     }
 
-    /** A transform attribute as the framework reads it: each function in turn, the later ones
-        applied first. Rotations and skews are bounded by their largest possible coefficients. */
-    static bool parseTransform (juce::String text, Transform& result)
-    {
-        while (text.isNotEmpty())
-        {
-            std::vector<double> v;
-
-            if (! readNumbers (text.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false), v))
-                return false;
-
-            v.resize (std::max<size_t> (v.size(), 6), 0.0);
-            Transform t;
-
-            if (text.startsWithIgnoreCase ("matrix"))          t = Transform::bound (v[0], v[2], v[4], v[1], v[3], v[5]);
-            else if (text.startsWithIgnoreCase ("translate"))  t = Transform::translation (v[0], v[1]);
-            else if (text.startsWithIgnoreCase ("scale"))      t = Transform::scale (v[0], v[1] != 0.0 ? v[1] : v[0]);
-            else if (text.startsWithIgnoreCase ("rotate"))
-            {
-                // About (v[1], v[2]): coefficients of at most 1, a shift of at most twice the centre.
-                const auto shift = 2.0 * (std::abs (v[1]) + std::abs (v[2]));
-                t = Transform::bound (1, 1, shift, 1, 1, shift);
-            }
-            else if (text.startsWithIgnoreCase ("skew"))
-            {
-                const auto s = std::tan (v[0] * juce::MathConstants<double>::pi / 180.0);
-                t = Transform::bound (1, s, 0, s, 1, 0);
-            }
-
-            result = t.followedBy (result);
-            text = text.fromFirstOccurrenceOf (")", false, false).trimStart();
-        }
-
-        return true;
-    }
-
     /** The path parser steps past the end of the string after an H or V that has no number. */
     static bool pathDataEndsSafely (const juce::String& d)
     {
@@ -419,9 +476,47 @@ private:
         return std::isfinite (extent);
     }
 
+    /** The transform the framework composes from an element's transform attribute and the one it
+        is drawn with; false when the attribute is too long, a number in it cannot be read safely
+        or the result is not sane. */
+    static bool composeTransform (const juce::String& text, juce::AffineTransform& transform)
+    {
+        std::vector<double> numbers;
+
+        if (text.length() > kMaxTransformCharacters || ! readNumbers (text, numbers))
+            return false;
+
+        transform = frameworkTransform (text).followedBy (transform);
+        return isSaneTransform (transform);
+    }
+
+    /** What drawing the element costs the framework, counted each time it is drawn: the numbers of
+        its path data, the characters of its text and of style text searched for one property.
+        False past kMaxPathNumbers, kMaxTextCharacters or kMaxStyleSearch. */
+    bool countCost (int n)
+    {
+        const auto& e = *nodes[(size_t) n].element;
+        const auto tag = tagOf (e);
+        styleSearched += nodes[(size_t) n].styleSearch;
+
+        if (tag == "path" || tag == "polygon" || tag == "polyline")
+        {
+            forEachNumber (e.getStringAttribute (tag == "path" ? "d" : "points"), true,
+                           [this] (const juce::String&, const juce::String&) { ++pathNumbers; return true; });
+        }
+        else if (tag == "text" || tag == "tspan")
+        {
+            for (auto* child : e.getChildIterator())
+                if (child->isTextElement())
+                    textCharacters += (long long) child->getText().trim().length();
+        }
+
+        return pathNumbers <= kMaxPathNumbers && textCharacters <= kMaxTextCharacters && styleSearched <= kMaxStyleSearch;
+    }
+
     /** Walks the drawing as the framework will build it, links included, with the transform on
-        the way to each element. */
-    bool walk (int n, Transform transform, double viewBoxSize, int depth)
+        the way to each element composed as the framework composes it. */
+    bool walk (int n, juce::AffineTransform transform, double viewBoxSize, int depth)
     {
         if (++visits > kMaxVisits || depth > kMaxReferenceChain)
             return false;
@@ -429,14 +524,19 @@ private:
         const auto& node = nodes[(size_t) n];
         const auto& e = *node.element;
 
-        if (e.hasAttribute ("transform"))
+        if (! countCost (n) || namesDashes (e))
+            return false;
+
+        if (e.hasAttribute ("transform") && ! composeTransform (e.getStringAttribute ("transform"), transform))
+            return false;
+
+        // A gradient's transform is applied to its fill on its own.
+        if (isGradient (e) && e.hasAttribute ("gradientTransform"))
         {
-            Transform own;
+            juce::AffineTransform own;
 
-            if (! parseTransform (e.getStringAttribute ("transform"), own))
+            if (! composeTransform (e.getStringAttribute ("gradientTransform"), own))
                 return false;
-
-            transform = own.followedBy (transform);
         }
 
         if (tagOf (e) == "svg")
@@ -466,14 +566,15 @@ private:
                 // The framework takes 100 for a size of 0 or less, 512 for none.
                 const auto scale = std::max ({ std::max (size[0], kDefaultSize) / box[2],
                                                std::max (size[1], kDefaultSize) / box[3], 1.0 });
-                transform = Transform::translation (-box[0], -box[1]).followedBy (Transform::scale (scale, scale)).followedBy (transform);
+                transform = juce::AffineTransform::translation ((float) -box[0], (float) -box[1])
+                                .scaled ((float) scale).followedBy (transform);
                 viewBoxSize = std::max (box[2], box[3]);
             }
         }
 
         double extent = 0.0;
 
-        if (! extentOf (e, viewBoxSize, extent) || ! transform.keepsWithinLimit (extent))
+        if (! isSaneTransform (transform) || ! extentOf (e, viewBoxSize, extent) || ! keepsWithinLimit (transform, extent))
             return false;
 
         for (auto child = n + 1; child < node.end; child = nodes[(size_t) child].end)
@@ -495,7 +596,7 @@ private:
                     return false;
 
                 xy.resize (2, 0.0);
-                linked = Transform::translation (xy[0], xy[1]).followedBy (transform);
+                linked = juce::AffineTransform::translation ((float) xy[0], (float) xy[1]).followedBy (transform);
             }
 
             if (! walk (t, linked, viewBoxSize, depth + 1))
@@ -510,6 +611,9 @@ private:
     std::vector<char> state;
     std::vector<long long> cost;
     int visits = 0;
+    long long pathNumbers = 0;
+    long long textCharacters = 0;
+    long long styleSearched = 0;
 };
 
 } // namespace

@@ -21,7 +21,39 @@ inline constexpr int kMaxReferenceChain = 16;
 
 /** How many elements the framework may visit in all, the ones reached through links counted
     each time: links that fan out would otherwise make it parse without end. */
-inline constexpr int kMaxVisits = 100000;
+inline constexpr int kMaxVisits = 20000;
+
+/** The range of factors a transform, composed as the framework composes it (in floats), may scale
+    any direction by. A singular transform (a scale of 0) makes the framework divide by zero: NaN
+    coordinates, gradients and stroke widths, converted to integers unchecked; one that overflows
+    a float makes infinities that become NaN the same way. */
+inline constexpr double kMinScale = 1.0e-4;
+inline constexpr double kMaxScale = 1.0e4;
+
+/*  What a brand mark may cost the framework to build and draw. The real marks take a few elements
+    and some hundred numbers of path data; each limit is far above that and keeps the worst case
+    well under a second (see bench/bench_brand_mark.cpp). */
+
+/** Elements in the whole document. The framework searches the whole tree for every link and
+    looks every style up through the parents: the cost grows with the square of this. */
+inline constexpr int kMaxElements = 1000;
+
+/** Numbers of path data and points, counted each time their element is drawn (through links as
+    well). Each flattened for the fill and the stroke. */
+inline constexpr long long kMaxPathNumbers = 12000;
+
+/** Characters of text, counted each time their element is drawn. Each laid out as a glyph. */
+inline constexpr long long kMaxTextCharacters = 1000;
+
+/** Characters of a transform attribute. The framework copies the rest of the attribute after
+    each function it reads: the cost grows with the square of this. An editor writes one matrix
+    of some fifty characters. */
+inline constexpr int kMaxTransformCharacters = 256;
+
+/** Characters of style text (style attributes, and style sheets by class) that looking one
+    property up may search, summed over the elements drawn (through links as well). The framework
+    looks each property of each shape up that way, some fifteen of them, from the shape up. */
+inline constexpr long long kMaxStyleSearch = 1000000;
 
 /** True when the framework's SVG code can build a drawable of this tree safely:
     - no path data ends in an H or V without its number (the path parser then steps past the end
@@ -33,8 +65,12 @@ inline constexpr int kMaxVisits = 100000;
       from, through an element's own links, those it inherits, or those of what it contains,
       and chains of links stay within kMaxReferenceChain and kMaxVisits (the framework follows
       them all by recursion);
-    - an <image> is embedded data only (the framework would open whatever file its link names,
-      relative to the root folder, and read it through). */
+    - every transform (transform, gradientTransform), composed as the framework composes it, is
+      within kMinScale and kMaxScale (see there), and none is longer than kMaxTransformCharacters;
+    - no stroke is dashed (see namesDashes in SvgGuard.cpp);
+    - the drawing stays within kMaxElements, kMaxPathNumbers, kMaxTextCharacters and
+      kMaxStyleSearch;
+    - there is no <image> (see hasNoImages in SvgGuard.cpp). */
 bool isSafeToDraw (const juce::XmlElement& root);
 
 } // namespace KorvaneOD::ui::svg

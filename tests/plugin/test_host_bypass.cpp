@@ -54,17 +54,41 @@ struct HostView : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
 
+std::unique_ptr<KorvaneODProcessor> makeLv2Processor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<KorvaneODProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
 class Lv2Processor : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-        processor = std::make_unique<KorvaneODProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        open (nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->removeListener (&host);
+    }
+
+    /** A new instance in place of the last, as a host opens a session: the state restored (when
+        there is one), then prepared. The host's view counts from here, after the restore. */
+    void open (const juce::MemoryBlock* state)
+    {
+        TearDown();
+        processor = makeLv2Processor();
+
+        if (state != nullptr)
+            processor->setStateInformation (state->getData(), (int) state->getSize());
 
         bypass = processor->valueTreeState.getParameter (KorvaneOD::ids::kBypass);
         ASSERT_NE (bypass, nullptr);
+        host = {};
         host.index = bypass->getParameterIndex();
         processor->addListener (&host);
 
@@ -72,12 +96,27 @@ protected:
         latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
         buffer.setSize (2, kBlock);
+        played[0].clear();
+        played[1].clear();
     }
 
-    void TearDown() override
+    juce::MemoryBlock save()
     {
-        if (processor != nullptr)
-            processor->removeListener (&host);
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state;
+    }
+
+    /** Runs the message loop for a while, long enough for many hand-overs. */
+    static void runMessagesFor (std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            KorvaneOD::test::dispatchPendingMessages();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
     }
 
     /** Renders blocks of a steady tone as the wrapper does: processBlock while the host's port is
@@ -105,6 +144,16 @@ protected:
                     processor->processBlockBypassed (buffer, midi);
 
                 allocations += guard.count();
+            }
+
+            if (twin != nullptr)
+            {
+                // The same input through an instance that is never bypassed: the pedal alone.
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < kBlock; ++i)
+                        pedalAlone.setSample (c, i, played[c][played[c].size() - kBlock + (size_t) i]);
+
+                twin->processBlock (pedalAlone, midi);
             }
 
             bool exact = true;
@@ -138,7 +187,57 @@ protected:
         }
     }
 
+    /** Where the last block was a mix of the pedal and the dry signal: per sample of channel 0,
+        the pedal's share in the output, found against the twin's output (the pedal alone); NaN
+        where the two are too close to tell. */
+    std::vector<double> pedalShares() const
+    {
+        std::vector<double> shares;
+
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const auto source = (long long) played[0].size() - kBlock + i - latency;
+            const double dry = source >= 0 ? played[0][(size_t) source] : 0.0;
+            const double pedal = pedalAlone.getSample (0, i);
+            const double out = buffer.getSample (0, i);
+            shares.push_back (std::abs (pedal - dry) > 0.02 ? (out - dry) / (pedal - dry) : std::nan (""));
+        }
+
+        return shares;
+    }
+
+    /** Checks that the last block faded from one side to the other over 5 ms (the fade's length
+        at this rate) and is the other side alone from there. */
+    void expectFadeInLastBlock (bool towardsDry)
+    {
+        const int fade = (int) std::floor (0.005 * kRate);
+        const auto shares = pedalShares();
+        int checked = 0, wrong = 0;
+
+        for (int i = 0; i < kBlock; ++i)
+        {
+            if (std::isnan (shares[(size_t) i]))
+                continue;
+
+            const double step = std::min (1.0, (i + 1) / (double) fade);
+            const double expected = towardsDry ? 1.0 - step : step;
+            ++checked;
+
+            if (std::abs (shares[(size_t) i] - expected) > 1.0e-3)
+            {
+                if (wrong++ == 0)
+                    ADD_FAILURE() << "at sample " << i << " the pedal's share is " << shares[(size_t) i]
+                                  << ", expected " << expected << (towardsDry ? " (fading to dry)" : " (fading in)");
+            }
+        }
+
+        EXPECT_GT (checked, kBlock / 2) << "the pedal and the dry signal were too close to compare";
+        EXPECT_EQ (wrong, 0) << "samples off the 5 ms fade";
+    }
+
     std::unique_ptr<KorvaneODProcessor> processor;
+    std::unique_ptr<KorvaneODProcessor> twin;
+    juce::AudioBuffer<float> pedalAlone { 2, kBlock };
     juce::RangedAudioParameter* bypass = nullptr;
     HostView host;
     juce::AudioBuffer<float> buffer;
@@ -193,6 +292,134 @@ TEST_F (Lv2Processor, FollowsTheSwitchThatChangedLast)
     {
         EXPECT_EQ (allocations, 0) << "the render calls allocated";
     }
+}
+
+// Both ways, the host's switch fades the pedal over 5 ms, as the footswitch does, rather than
+// going straight to the dry signal or back to the pedal.
+TEST_F (Lv2Processor, TheHostsSwitchFadesBothWays)
+{
+    twin = makeLv2Processor();
+    twin->prepareToPlay (kRate, kBlock);
+
+    EXPECT_EQ (render (20, true), Heard::pedal);
+
+    render (1, false);
+    {
+        SCOPED_TRACE ("host switch off");
+        expectFadeInLastBlock (true);
+    }
+    EXPECT_EQ (render (1, false), Heard::dry);
+
+    render (1, true);
+    {
+        SCOPED_TRACE ("host switch on again");
+        expectFadeInLastBlock (false);
+    }
+    EXPECT_EQ (render (1, true), Heard::pedal);
+
+    // The footswitch fades the same way (the reference for the two above).
+    bypass->setValueNotifyingHost (1.0f);
+    render (1, true);
+    {
+        SCOPED_TRACE ("footswitch");
+        expectFadeInLastBlock (true);
+    }
+}
+
+// A session saved and reopened sounds as it did, whatever the host restores its switch to, and
+// the plug-in sends the host nothing: the restored switch is not taken for a fresh one. Saved
+// after the footswitch was pressed with the host's switch off, the pedal is heard; saved with the
+// host's switch off alone, it stays bypassed; and saved right after the host's switch went off,
+// before the parameter had followed, it stays bypassed too.
+TEST_F (Lv2Processor, AReopenedSessionSoundsAsSaved)
+{
+    enum class Then { footswitchOn, nothing, saveAtOnce };
+
+    for (const auto then : { Then::footswitchOn, Then::nothing, Then::saveAtOnce })
+        for (const bool portOnWhenReopened : { false, true })
+        {
+            SCOPED_TRACE (then == Then::footswitchOn ? "host switch off, then the footswitch on"
+                          : then == Then::nothing    ? "host switch off alone"
+                                                     : "saved before the parameter followed the host's switch");
+            SCOPED_TRACE (portOnWhenReopened ? "reopened with the host's switch on" : "reopened with it off");
+            open (nullptr);
+
+            EXPECT_EQ (render (20, true), Heard::pedal);
+            render (2, false);
+
+            if (then != Then::saveAtOnce)
+            {
+                waitForHostChanges (1);
+                ASSERT_EQ (bypass->getValue(), 1.0f);
+            }
+
+            if (then == Then::footswitchOn)
+                bypass->setValueNotifyingHost (0.0f);
+
+            const Heard saved = render (3, false);
+            ASSERT_EQ (saved, then == Then::footswitchOn ? Heard::pedal : Heard::dry);
+            const auto state = save();
+
+            open (&state);
+            EXPECT_EQ (bypass->getValue(), saved == Heard::dry ? 1.0f : 0.0f) << "the lamp and the host";
+            render (1, portOnWhenReopened);
+            EXPECT_EQ (render (3, portOnWhenReopened), saved) << "the reopened session does not sound as saved";
+            runMessagesFor (std::chrono::milliseconds (200));
+            EXPECT_EQ (render (3, portOnWhenReopened), saved);
+            EXPECT_EQ (host.changes, 0) << "the reopened plug-in sent Bypass = " << host.last;
+            EXPECT_EQ (bypass->getValue(), saved == Heard::dry ? 1.0f : 0.0f);
+        }
+}
+
+// States saved before the bypass was saved as heard (the committed 1.0.0 state, and the same
+// with Bypass off), and states from the other formats, restore as they always have: a host that
+// restores its switch off bypasses the pedal and the parameter follows; with the switch on the
+// parameter decides.
+TEST_F (Lv2Processor, StatesWithoutTheBypassAsHeardRestoreAsBefore)
+{
+    juce::MemoryBlock fixture;
+    ASSERT_TRUE (juce::File (KORVANE_SOURCE_DIR "/tests/plugin/fixtures/state-1.0.0.bin").loadFileAsData (fixture));
+
+    const auto withBypass = [] (juce::MemoryBlock state, const char* value)
+    {
+        const juce::String from ("id=\"bypass\" value=\"1.0\""), to (juce::String ("id=\"bypass\" value=\"") + value + "\"");
+        const auto text = juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9);
+        EXPECT_TRUE (text.contains (from));
+        const auto changed = text.replace (from, to);
+        EXPECT_EQ (changed.getNumBytesAsUTF8(), text.getNumBytesAsUTF8());
+        state.copyFrom (changed.toRawUTF8(), 8, changed.getNumBytesAsUTF8());
+        return state;
+    };
+
+    juce::MemoryBlock otherFormat;
+    {
+        KorvaneODProcessor vst3;
+        vst3.getStateInformation (otherFormat);
+    }
+
+    struct Case { const char* name; juce::MemoryBlock state; bool bypassed; };
+
+    const Case cases[] = {
+        { "state-1.0.0.bin", fixture, true },
+        { "state-1.0.0.bin with Bypass off", withBypass (fixture, "0.0"), false },
+        { "a state of another format", otherFormat, false },
+    };
+
+    for (const auto& c : cases)
+        for (const bool portOn : { false, true })
+        {
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (portOn ? "host switch on" : "host switch off");
+            open (&c.state);
+            ASSERT_EQ (bypass->getValue(), c.bypassed ? 1.0f : 0.0f);
+
+            render (1, portOn);
+            const bool bypassed = c.bypassed || ! portOn;
+            EXPECT_EQ (render (3, portOn), bypassed ? Heard::dry : Heard::pedal);
+            waitForHostChanges (1, std::chrono::milliseconds (c.bypassed == bypassed ? 200 : 3000));
+            EXPECT_EQ (host.changes, c.bypassed == bypassed ? 0 : 1);
+            EXPECT_EQ (bypass->getValue(), bypassed ? 1.0f : 0.0f);
+        }
 }
 
 // A host that starts the plug-in switched off: bypassed from the first block, and the parameter

@@ -4,15 +4,20 @@
 // the port once, and the render calls allocate nothing.
 
 #include "AllocationCounter.h"
+#include "HostBypass.h"
 #include "MessagePump.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -53,6 +58,18 @@ struct HostView : juce::AudioProcessorListener
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 };
+
+/** Runs the message loop for a while, long enough for many hand-overs. */
+void runMessagesFor (std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        KorvaneOD::test::dispatchPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+}
 
 std::unique_ptr<KorvaneODProcessor> makeLv2Processor()
 {
@@ -107,17 +124,6 @@ protected:
         return state;
     }
 
-    /** Runs the message loop for a while, long enough for many hand-overs. */
-    static void runMessagesFor (std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            KorvaneOD::test::dispatchPendingMessages();
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    }
 
     /** Renders blocks of a steady tone as the wrapper does: processBlock while the host's port is
         on, processBlockBypassed while it is off. Returns what the last block was. */
@@ -430,6 +436,196 @@ TEST_F (Lv2Processor, StartingSwitchedOffBypasses)
     EXPECT_EQ (render (2, false), Heard::dry);
     waitForHostChanges (1);
     EXPECT_EQ (bypass->getValue(), 1.0f);
+}
+
+//==============================================================================
+// The hand-over itself, the render thread's and the message thread's calls made one after the
+// other in the orders that two threads can make them, on the Bypass parameter of a processor
+// that does not use it otherwise.
+class HandOver : public ::testing::Test,
+                 private juce::AudioProcessorParameter::Listener
+{
+protected:
+    void SetUp() override
+    {
+        parameter = owner.valueTreeState.getParameter (KorvaneOD::ids::kBypass);
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_EQ (parameter->getValue(), 0.0f);
+        hostBypass = std::make_unique<KorvaneOD::HostBypass> (parameter);
+        parameter->addListener (this);
+    }
+
+    void TearDown() override
+    {
+        if (parameter != nullptr)
+            parameter->removeListener (this);
+    }
+
+    /** The render thread's call for one block, with the host's switch as given. */
+    bool heardBypassed (bool portOn) { return hostBypass->bypassed (portOn); }
+
+    /** The footswitch, a patch:Set, automation: a change of the parameter made by someone else. */
+    void footswitch (bool bypassed) { parameter->setValueNotifyingHost (bypassed ? 1.0f : 0.0f); }
+
+    bool parameterBypassed() const { return parameter->getValue() >= 0.5f; }
+
+    /** Called once, when the next hand-over has begun (its gesture announced) but not yet set
+        the parameter. */
+    std::function<void()> duringHandOver;
+    int changes = 0;
+
+    KorvaneODProcessor owner;
+    juce::RangedAudioParameter* parameter = nullptr;
+    std::unique_ptr<KorvaneOD::HostBypass> hostBypass;
+
+private:
+    void parameterValueChanged (int, float) override { ++changes; }
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        if (starting && duringHandOver)
+            std::exchange (duringHandOver, nullptr)();
+    }
+};
+
+// The port switches off and, while that switch is being handed over, on again: the hand-over of
+// the first switch must not bypass the pedal while the host's switch is on, and the second switch
+// is handed over in its turn.
+TEST_F (HandOver, ALaterSwitchOfThePortWinsOverAHandOverInProgress)
+{
+    EXPECT_FALSE (heardBypassed (true));
+    EXPECT_TRUE (heardBypassed (false));
+
+    duringHandOver = [this] { EXPECT_FALSE (heardBypassed (true)); };
+    hostBypass->deliver();
+    EXPECT_FALSE (duringHandOver) << "the hand-over did not announce a gesture";
+
+    EXPECT_FALSE (heardBypassed (true)) << "bypassed while the host's switch is on";
+    hostBypass->deliver();
+    EXPECT_FALSE (parameterBypassed()) << "the parameter does not show the host's later switch";
+    EXPECT_FALSE (heardBypassed (true));
+    EXPECT_FALSE (hostBypass->bypassedAsHeard());
+}
+
+// The port switches off, then the footswitch says bypassed and at once not bypassed again, both
+// before the next hand-over (with or without a block between them): its last word stands, and
+// the hand-over leaves the parameter alone.
+TEST_F (HandOver, TwoFootswitchPressesBeforeAHandOverAreItsLastWord)
+{
+    for (const bool blockBetween : { false, true })
+    {
+        SCOPED_TRACE (blockBetween ? "a block between the presses" : "both presses within one block");
+        hostBypass = std::make_unique<KorvaneOD::HostBypass> (parameter);
+
+        EXPECT_FALSE (heardBypassed (true));
+        EXPECT_TRUE (heardBypassed (false));
+
+        footswitch (true);
+
+        if (blockBetween)
+        {
+            EXPECT_TRUE (heardBypassed (false));
+        }
+
+        footswitch (false);
+        EXPECT_FALSE (heardBypassed (false)) << "the footswitch's last word was not heard";
+
+        const int seen = changes;
+        hostBypass->deliver();
+        EXPECT_EQ (changes, seen) << "the hand-over set the parameter against the footswitch";
+        EXPECT_FALSE (parameterBypassed());
+        EXPECT_FALSE (heardBypassed (false));
+        EXPECT_FALSE (hostBypass->bypassedAsHeard());
+    }
+}
+
+// The footswitch is pressed (to where the parameter already stands) while the port's switch is
+// being handed over: the press came after the switch and wins, over the sound and the parameter.
+TEST_F (HandOver, AFootswitchPressDuringAHandOverWins)
+{
+    EXPECT_FALSE (heardBypassed (true));
+    EXPECT_TRUE (heardBypassed (false));
+
+    duringHandOver = [this] { footswitch (false); };
+    hostBypass->deliver();
+    EXPECT_FALSE (duringHandOver) << "the hand-over did not announce a gesture";
+
+    EXPECT_FALSE (heardBypassed (false)) << "the hand-over overrode the footswitch";
+    EXPECT_FALSE (parameterBypassed()) << "the parameter does not show the footswitch's word";
+    hostBypass->deliver();
+    EXPECT_FALSE (parameterBypassed());
+    EXPECT_FALSE (heardBypassed (false));
+}
+
+// With nothing in between, the hand-over moves the parameter to the port once, and only once.
+TEST_F (HandOver, AHandOverWithNothingInBetweenMovesTheParameterOnce)
+{
+    EXPECT_FALSE (heardBypassed (true));
+    EXPECT_TRUE (heardBypassed (false));
+    EXPECT_TRUE (hostBypass->bypassedAsHeard()) << "a state saved now would not be bypassed";
+
+    hostBypass->deliver();
+    EXPECT_EQ (changes, 1);
+    EXPECT_TRUE (parameterBypassed());
+    hostBypass->deliver();
+    EXPECT_TRUE (heardBypassed (false));
+    EXPECT_EQ (changes, 1);
+}
+
+// JUCE's LV2 wrapper deletes the processor on the host's thread while the hand-over's timer calls
+// back on the message thread, and stopping a timer does not wait for a callback already running.
+// Here a hand-over is under way on the message thread (this one) when another thread destroys
+// the hand-over's object: the destruction must wait for it, not finish under its feet, and no
+// hand-over may come afterwards.
+TEST_F (HandOver, DestructionWaitsForAHandOverUnderWay)
+{
+    // How long the hand-over holds still, giving the destruction every chance to finish early. A
+    // correct destruction cannot finish within it whatever the machine's load; the old one did at
+    // once.
+    constexpr auto kHold = std::chrono::milliseconds (300);
+
+    std::mutex lock;
+    std::condition_variable finished;
+    bool destroyed = false, destroyedDuringHandOver = false;
+    std::thread closer;
+
+    hostBypass->start();
+    EXPECT_TRUE (heardBypassed (false));
+
+    duringHandOver = [&]
+    {
+        closer = std::thread ([&]
+        {
+            hostBypass.reset();
+            const std::lock_guard<std::mutex> guard (lock);
+            destroyed = true;
+            finished.notify_all();
+        });
+
+        std::unique_lock<std::mutex> guard (lock);
+        destroyedDuringHandOver = finished.wait_for (guard, kHold, [&] { return destroyed; });
+    };
+
+    // The timer's callback comes through the message loop.
+    const auto start = std::chrono::steady_clock::now();
+
+    while (duringHandOver && std::chrono::steady_clock::now() - start < std::chrono::seconds (3))
+    {
+        KorvaneOD::test::dispatchPendingMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    ASSERT_FALSE (duringHandOver) << "the timer never handed the switch over";
+    closer.join();
+    EXPECT_FALSE (destroyedDuringHandOver) << "the object was destroyed while its hand-over ran";
+    EXPECT_TRUE (destroyed);
+
+    // Whatever the timer still had on its way reaches nothing.
+    const int seen = changes;
+    footswitch (false);
+    runMessagesFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (changes, seen + 1);
+    EXPECT_FALSE (parameterBypassed());
 }
 
 } // namespace

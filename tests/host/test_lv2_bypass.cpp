@@ -1,7 +1,8 @@
 // The built LV2's bypass as a plain lilv host drives it (the render host's PluginInstance, no JUCE
 // here): a patch:Set of the Bypass parameter and the host's own lv2:enabled port both bypass the
 // pedal with the latency-matched fade, the parameter follows the port so that a window and the host
-// show what is heard, and a bypass that did not change is never announced again.
+// show what is heard, a bypass that did not change is never announced again, and a session saved
+// and reopened through lilv's state sounds as it did.
 
 #include "PluginInstance.h"
 #include "RenderHost.h"

@@ -1,7 +1,8 @@
 // The processor as JUCE's LV2 wrapper builds it: the host's bypass switch (the lv2:enabled port,
 // which the wrapper turns into processBlockBypassed) and the Bypass parameter (the footswitch, a
-// patch:Set) beside each other. The pedal follows whichever changed last, the parameter follows
-// the port once, and the render calls allocate nothing.
+// patch:Set) beside each other. The pedal follows whichever changed last, fading as from the
+// footswitch, the parameter follows the port once, a reopened session sounds as it was saved, and
+// the render calls allocate nothing. Below, the hand-over between the two threads on its own.
 
 #include "AllocationCounter.h"
 #include "HostBypass.h"

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace KorvaneOD
 {
@@ -18,77 +19,124 @@ namespace KorvaneOD
     which of the two switches the pedal follows: the one that changed last. A change of the port
     wins at once and is then handed to the parameter, so that the window's lamp and the host's
     view of the parameter show what is heard; a later change of the parameter (the footswitch, a
-    patch:Set) wins again.
+    patch:Set, automation, a restored state) wins again.
 
-    Render thread: bypassed() once per chunk, no lock and no allocation. Message thread: a timer
-    polls one atomic and moves the parameter as a gesture of its own, which the wrapper reports
-    to the host once. Nothing is sent while nothing changes. */
-class HostBypass : private juce::Timer
+    "Later" is decided by counting, not by comparing values: every change of the parameter other
+    than a hand-over is counted, with its value, as it is made (on whatever thread makes it), and
+    a switch of the port remembers the count it saw. The parameter leads as soon as the count has
+    moved since the port's last switch, and then with the value of its last counted change, so a
+    quick 1 and 0 of the footswitch within one poll is its last word, and a hand-over, which is
+    not counted, never takes the lead from anything. A hand-over is made only while its switch is
+    the port's latest one and nothing has been counted since; should a change of the parameter
+    slip in while it is being made, the parameter is set back to that change's value.
+
+    Render thread: bypassed() once per chunk: atomic loads and stores, no lock, no allocation.
+    Message thread: a timer polls for a switch and moves the parameter as a gesture of its own,
+    which the wrapper reports to the host once. Nothing is sent while nothing changes. */
+class HostBypass : private juce::AudioProcessorParameter::Listener
 {
 public:
     /** How often the message thread looks for a switch of the port to hand to the parameter. */
     static constexpr int kPollMilliseconds = 20;
 
-    explicit HostBypass (juce::RangedAudioParameter* bypassParameter) noexcept : parameter (bypassParameter) {}
-    ~HostBypass() override { stopTimer(); }
+    /** With a null parameter the object does nothing but follow the port. */
+    explicit HostBypass (juce::RangedAudioParameter* bypassParameter);
+    ~HostBypass() override;
 
     /** Starts handing switches of the port to the parameter; until then they only reach the
         sound. */
-    void start() { startTimer (kPollMilliseconds); }
+    void start();
+
+    /** Stops the hand-overs for good: no hand-over starts after this returns, and one that is
+        being made on the message thread is waited for. The destructor calls it too; the owner
+        calls it first thing in its own destructor, so that nothing reaches a half-destroyed
+        owner. Any thread. */
+    void stop();
 
     /** Render thread: whether the pedal is bypassed, given the host's switch (`portOn`: the port
-        says the plug-in is enabled) and the parameter (`parameterBypassed`). */
-    bool bypassed (bool portOn, bool parameterBypassed) noexcept
-    {
-        if (portOn != lastPortOn)
-        {
-            lastPortOn = portOn;
-            ++switches;
-            awaited = portOn ? kOn : kBypassed;
-            parameterAtSwitch = parameterBypassed;
-            toParameter.store (switches << 2 | (parameterAtSwitch ? 2u : 0u) | (awaited == kBypassed ? 1u : 0u),
-                               std::memory_order_release);
-        }
-
-        return current (parameterBypassed);
-    }
+        says the plug-in is enabled). */
+    bool bypassed (bool portOn) noexcept;
 
     /** Render thread or preparing thread: the same decision without looking at the port. */
-    bool current (bool parameterBypassed) noexcept
-    {
-        // The parameter leads again once it has changed since the port's switch (the footswitch,
-        // a patch:Set, or the switch handed to it), or once the message thread has dealt with the
-        // switch.
-        if (awaited != kNone
-            && (parameterBypassed != parameterAtSwitch || delivered.load (std::memory_order_acquire) == switches))
-            awaited = kNone;
+    bool current() noexcept;
 
-        return awaited != kNone ? awaited == kBypassed : parameterBypassed;
-    }
-
-    /** Message thread: hands a pending switch of the port to the parameter now (the timer's
-        work), unless the parameter has changed since the switch: that change came later and
-        wins. */
+    /** Message thread: hands the port's latest switch to the parameter now (the timer's work),
+        unless anything happened after that switch: a later switch of the port, or a change of the
+        parameter, which came later and wins. */
     void deliver();
 
-private:
-    void timerCallback() override { deliver(); }
+    /** Host's thread, after a state saved with what was heard has been restored: the restored
+        parameter (`parameterBypassed`) counts as its latest change and leads, and the port's
+        value at the next block is the one the session was saved with, not a switch. */
+    void restoredAsHeard (bool parameterBypassed) noexcept;
 
-    static constexpr int kNone = -1, kOn = 0, kBypassed = 1;
+    /** Any thread: whether the pedal is bypassed as things stand, the way a saved state must
+        record it: the port's switch while it leads (also before it has been handed to the
+        parameter), else the parameter. */
+    bool bypassedAsHeard() const noexcept;
+
+private:
+    void parameterValueChanged (int, float newValue) override;
+    void count (bool bypassed) noexcept;
+    void parameterGestureChanged (int, bool) override {}
+
+    bool decide (std::uint64_t changes) noexcept;
+    void handOver (bool bypass);
+    bool parameterBypassed() const;
+
+    // The parameter's counted changes: (count << 1) | value of the last one.
+    static constexpr std::uint64_t countOf (std::uint64_t changes) noexcept { return changes >> 1; }
+    static constexpr bool valueOf (std::uint64_t changes) noexcept { return (changes & 1u) != 0; }
+
+    // A switch of the port, as one word: bit 0 set, bit 1 the port's bypass, bits 2 to 31 the
+    // count of parameter changes when it switched, bits 32 to 63 the switch's number. Counts and
+    // numbers are only ever compared for equality, in these widths.
+    static constexpr std::uint64_t kCountMask = (std::uint64_t { 1 } << 30) - 1;
+    static std::uint64_t switchWord (std::uint64_t number, std::uint64_t count, bool bypass) noexcept
+    {
+        return (number & 0xffffffffu) << 32 | (count & kCountMask) << 2 | (bypass ? 2u : 0u) | 1u;
+    }
+    static constexpr std::uint64_t countAt (std::uint64_t word) noexcept { return (word >> 2) & kCountMask; }
+    static constexpr bool bypassOf (std::uint64_t word) noexcept { return (word & 2u) != 0; }
 
     juce::RangedAudioParameter* const parameter;
 
     // Render thread only.
     bool lastPortOn = true;          // a host that starts the plug-in disabled switches it at the first block
-    int awaited = kNone;             // the port's last switch, while the parameter does not lead
-    bool parameterAtSwitch = false;  // the parameter when the port switched
     std::uint64_t switches = 0;      // the port's switches so far
+    std::uint64_t leadingWord = 0;   // the port's last switch while it leads, else 0
 
-    // From the render thread to the message thread: the latest switch (its number, the parameter
-    // then and the port's value), 0 for none; back: the number of the last switch dealt with.
+    // Written by whoever changes the parameter (any thread).
+    std::atomic<std::uint64_t> changes { 0 };
+
+    // From the render thread: the port's switch while it leads (0 once the parameter leads), and
+    // the latest switch for the message thread to hand over (0 once taken).
+    std::atomic<std::uint64_t> leading { 0 };
     std::atomic<std::uint64_t> toParameter { 0 };
-    std::atomic<std::uint64_t> delivered { 0 };
+
+    // From a restore to the render thread.
+    std::atomic<bool> portAsGiven { false };
+
+    // The thread making a hand-over while it sets the parameter: that change is not counted.
+    std::atomic<juce::Thread::ThreadID> handingOver { nullptr };
+
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
+
+    /** The timer lives apart from this object: JUCE's timer thread may have picked it for a
+        callback on the message thread while the host's thread destroys the processor, and
+        stopTimer() does not wait for that callback. The callback holds `lock` while it hands
+        over; stop() takes it to detach the owner, and the timer itself is deleted on the message
+        thread, after any callback that was already on its way. */
+    struct Poller : juce::Timer
+    {
+        explicit Poller (HostBypass& o) : owner (&o) {}
+        void timerCallback() override;
+
+        std::mutex lock;
+        HostBypass* owner;
+    };
+
+    Poller* poller = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (HostBypass)
 };

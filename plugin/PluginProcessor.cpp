@@ -25,7 +25,7 @@ KorvaneODProcessor::KorvaneODProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, "Parameters", createParameterLayout()),
       presetManager (valueTreeState),
-      hostBypass (valueTreeState.getParameter (ids::kBypass))
+      hostBypass (bypassBesideHostSwitch ? valueTreeState.getParameter (ids::kBypass) : nullptr)
 {
     rawGain = RawParameter (valueTreeState, ids::kGain);
     rawFat = RawParameter (valueTreeState, ids::kFat);
@@ -44,6 +44,10 @@ KorvaneODProcessor::KorvaneODProcessor()
 
 KorvaneODProcessor::~KorvaneODProcessor()
 {
+    // JUCE's LV2 wrapper deletes the processor on the host's thread while the hand-over's timer
+    // runs on the message thread: no hand-over may start or still run from here on.
+    hostBypass.stop();
+
     // A latency report queued by the render thread must not reach a half-destroyed processor.
     cancelPendingUpdate();
 }
@@ -168,15 +172,13 @@ int KorvaneODProcessor::channelsToProcess() const noexcept
 
 float KorvaneODProcessor::wetTarget() noexcept
 {
-    const bool parameterBypassed = ! (rawBypass.read() < 0.5f);
-    const bool bypassed = bypassBesideHostSwitch ? hostBypass.current (parameterBypassed) : parameterBypassed;
+    const bool bypassed = bypassBesideHostSwitch ? hostBypass.current() : ! (rawBypass.read() < 0.5f);
     return bypassed ? 0.0f : 1.0f;
 }
 
 float KorvaneODProcessor::wetTargetWithPort (bool portOn) noexcept
 {
-    const bool parameterBypassed = ! (rawBypass.read() < 0.5f);
-    return hostBypass.bypassed (portOn, parameterBypassed) ? 0.0f : 1.0f;
+    return hostBypass.bypassed (portOn) ? 0.0f : 1.0f;
 }
 
 void KorvaneODProcessor::pushTargetsToEngine() noexcept

@@ -112,7 +112,8 @@ private:
     /** In the LV2, where the wrapper would write the host's lv2:enabled port into the bypass
         parameter at every block, the wrapper is not handed the parameter: it calls
         processBlockBypassed while the port is off, and hostBypass decides between the port and
-        the parameter (see HostBypass.h). Everywhere else the host's bypass is the parameter. */
+        the parameter (see HostBypass.h); the state saves the bypass as heard (PluginState.cpp).
+        Everywhere else the host's bypass is the parameter, and hostBypass has none. */
     const bool bypassBesideHostSwitch = wrapperType == wrapperType_LV2;
     KorvaneOD::HostBypass hostBypass;
 

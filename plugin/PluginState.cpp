@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "XmlInput.h"
 
@@ -6,11 +7,19 @@
 // The plug-in state is the parameter tree and nothing else: "VC2!", a little-endian length,
 // the tree as single-line XML and a terminating zero byte (the framework's binary XML wrapper).
 // The loaded preset and the window's size are deliberately not part of it.
+//
+// The LV2, where the host's bypass switch sits beside the Bypass parameter (HostBypass), saves
+// the bypass as it is heard and marks the tree's root with kBypassAsHeard = "1": restored, such a
+// state sounds as it was saved whatever the host's switch is restored to, and that switch is
+// not taken for a fresh switch. A state without the mark restores as before: a switch that the
+// host restores off bypasses the pedal and the parameter follows it.
 
 namespace
 {
 
 constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" read as a little-endian integer
+
+const juce::Identifier kBypassAsHeard ("bypassAsHeard");
 
 /** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
     no more text than the blob holds. Null for anything else. */
@@ -111,7 +120,18 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState writes pending parameter values into the tree and copies it under the tree's
     // own lock, so the timer and a concurrent restore never see half of it.
-    const auto copy = valueTreeState.copyState();
+    auto copy = valueTreeState.copyState();
+
+    if (bypassBesideHostSwitch)
+    {
+        static const juce::Identifier idKey ("id"), valueKey ("value");
+        auto bypassChild = copy.getChildWithProperty (idKey, juce::String (KorvaneOD::ids::kBypass));
+
+        if (bypassChild.isValid())
+            bypassChild.setProperty (valueKey, hostBypass.bypassedAsHeard() ? 1.0 : 0.0, nullptr);
+
+        copy.setProperty (kBypassAsHeard, 1, nullptr);
+    }
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -130,10 +150,15 @@ void KorvaneODProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto restored = treeFromXml (*xml);
+    const bool asHeard = (bool) restored.getProperty (kBypassAsHeard, false);
+    restored.removeProperty (kBypassAsHeard, nullptr);
     makeValuesReadable (restored, valueTreeState);
     appendChildrenForUnnamedParameters (restored, *this, valueTreeState);
 
     // Replacing the state re-binds every parameter to its child and sets it, all under the
     // tree's lock.
     valueTreeState.replaceState (restored);
+
+    if (bypassBesideHostSwitch && asHeard)
+        hostBypass.restoredAsHeard (! (bypassParameter->getValue() < 0.5f));
 }

@@ -8,11 +8,13 @@
 #include <lv2/core/lv2.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <sstream>
@@ -454,6 +456,74 @@ void PluginInstance::Impl::readAnnouncements()
             announced.push_back ({ uri != nullptr ? uri : "", reinterpret_cast<const LV2_Atom_Float*> (value)->body });
         }
     }
+}
+
+// The control input ports' values, by symbol, for lilv's state calls.
+namespace
+{
+    float* controlBySymbol (const std::vector<Port>& ports, std::vector<float>& controls, const char* symbol)
+    {
+        for (size_t i = 0; i < ports.size(); ++i)
+            if (ports[i].kind == PortKind::controlInput && ports[i].symbol == symbol)
+                return &controls[i];
+
+        return nullptr;
+    }
+}
+
+std::string PluginInstance::saveState()
+{
+    auto& d = *impl;
+
+    const auto getValue = [] (const char* symbol, void* user, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& self = *static_cast<Impl*> (user);
+        const float* value = controlBySymbol (self.ports, self.controls, symbol);
+        *size = value != nullptr ? (uint32_t) sizeof (float) : 0;
+        *type = value != nullptr ? self.floatType : 0;
+        return value;
+    };
+
+    LilvState* state = lilv_state_new_from_instance (d.host.plugin(), d.instance, &d.mapData, nullptr, nullptr,
+                                                     nullptr, nullptr, getValue, &d, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                                     d.features.data());
+
+    if (state == nullptr)
+        return {};
+
+    std::string text;
+
+    if (char* turtle = lilv_state_to_string (d.host.world(), &d.mapData, &d.unmapData, state,
+                                             "urn:korvane-render:state", nullptr))
+    {
+        text = turtle;
+        lilv_free (turtle);
+    }
+
+    lilv_state_free (state);
+    return text;
+}
+
+bool PluginInstance::restoreState (const std::string& text)
+{
+    auto& d = *impl;
+    LilvState* state = lilv_state_new_from_string (d.host.world(), &d.mapData, text.c_str());
+
+    if (state == nullptr)
+        return false;
+
+    const auto setValue = [] (const char* symbol, void* user, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& self = *static_cast<Impl*> (user);
+
+        if (float* control = controlBySymbol (self.ports, self.controls, symbol);
+            control != nullptr && type == self.floatType && size == sizeof (float))
+            std::memcpy (control, value, sizeof (float));
+    };
+
+    lilv_state_restore (state, d.instance, setValue, &d, 0, d.features.data());
+    lilv_state_free (state);
+    return true;
 }
 
 int PluginInstance::settledLatency()

@@ -67,6 +67,16 @@ public:
     /** What the plug-in announced during the last run(), in order. */
     const std::vector<Announcement>& announcements() const noexcept;
 
+    /** The instance's state as a host saves it with a session: the values of the control input
+        ports (the enabled port among them) and the plug-in's own state, as lilv's Turtle text.
+        Empty when saving fails. Not while run() runs. */
+    std::string saveState();
+
+    /** Restores a state that saveState() made, from this or another instance of the plug-in, as
+        a host reopening a session does: the control input ports it holds, then the plug-in's
+        own state. False when the text holds no state. Not while run() runs. */
+    bool restoreState (const std::string& text);
+
     /** The latency port's value after the first run(), or 0 when the plug-in has no latency
         port or has not run yet. */
     int latencyAtFirstBlock() const noexcept;

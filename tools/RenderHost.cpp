@@ -309,6 +309,7 @@ bool Host::hasLatencyPort() const noexcept                         { return impl
 const std::vector<Parameter>& Host::parameters() const noexcept    { return impl->parameters; }
 const LilvPlugin* Host::plugin() const noexcept                    { return impl->plugin; }
 const std::vector<Port>& Host::ports() const noexcept              { return impl->ports; }
+LilvWorld* Host::world() const noexcept                             { return impl->world; }
 
 const Parameter* Host::findParameter (const std::string& id) const noexcept
 {

@@ -109,6 +109,9 @@ public:
     const LilvPlugin* plugin() const noexcept;
     const std::vector<Port>& ports() const noexcept;
 
+    /** The lilv world that holds the plug-in's data (for reading and writing saved states). */
+    LilvWorld* world() const noexcept;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

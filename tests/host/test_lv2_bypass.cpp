@@ -1,7 +1,8 @@
 // The built LV2's bypass as a plain lilv host drives it (the render host's PluginInstance, no JUCE
 // here): a patch:Set of the Bypass parameter and the host's own lv2:enabled port both bypass the
 // pedal with the latency-matched fade, the parameter follows the port so that a window and the host
-// show what is heard, and a bypass that did not change is never announced again.
+// show what is heard, a bypass that did not change is never announced again, and a session saved
+// and reopened through lilv's state sounds as it did.
 
 #include "PluginInstance.h"
 #include "RenderHost.h"
@@ -53,16 +54,34 @@ protected:
         bypass = host.findParameter (kBypassParameterId);
         ASSERT_NE (bypass, nullptr);
 
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (40);  // settled, the pedal on
+        ASSERT_EQ (heard, Heard::pedal);
+    }
+
+    /** A new instance in place of the last, with `state` (from saveState()) restored before its
+        first block when it is not empty, as a host opens a session; runs that first block. */
+    void startInstance (const std::string& state)
+    {
+        std::string error;
         instance = PluginInstance::create (host, kRate, kBlock, {}, error);
         ASSERT_NE (instance, nullptr) << error;
         ASSERT_EQ (instance->numInputs(), 2);
         ASSERT_EQ (instance->numOutputs(), 2);
 
+        if (! state.empty())
+        {
+            ASSERT_TRUE (instance->restoreState (state));
+        }
+
+        input[0].clear();
+        input[1].clear();
+        time = 0;
+        announced.clear();
+
         run (1);
         latency = instance->latencyAtFirstBlock();
         ASSERT_GT (latency, 0);
-        run (40);  // settled, the pedal on
-        ASSERT_EQ (heard, Heard::pedal);
     }
 
     void setBypassParameter (float value) { instance->sendWithNextRun ({ bypass, value }); }
@@ -184,6 +203,52 @@ TEST_F (Lv2Bypass, EnabledPortBypassesAndTheParameterFollowsOnce)
     runUntilAnnounced (3);
     ASSERT_EQ (announced.size(), 3u);
     EXPECT_EQ (announced[2], 0.0f);
+}
+
+// A session saved and reopened sounds as it did: the host restores its switch off with the state,
+// and the plug-in neither takes that for a fresh switch nor sends the Bypass parameter anything
+// but what was saved. Saved after the footswitch was pressed with the host's switch off, the pedal
+// is heard; saved with the host's switch off alone, it stays bypassed.
+TEST_F (Lv2Bypass, AReopenedSessionSoundsAsSaved)
+{
+    for (const bool footswitchAfterwards : { true, false })
+    {
+        SCOPED_TRACE (footswitchAfterwards ? "host switch off, then the footswitch on" : "host switch off alone");
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (40);
+
+        instance->setEnabled (false);
+        run (kFadeBlocks + 1);
+        runUntilAnnounced (1);
+        ASSERT_EQ (announced.size(), 1u);
+
+        if (footswitchAfterwards)
+            setBypassParameter (0.0f);
+
+        run (kFadeBlocks + 3);
+        const Heard saved = footswitchAfterwards ? Heard::pedal : Heard::dry;
+        ASSERT_EQ (heard, saved);
+
+        const auto session = instance->saveState();
+        ASSERT_FALSE (session.empty());
+
+        // Reopened: a new instance, the state restored before its first block.
+        ASSERT_NO_FATAL_FAILURE (startInstance (session));
+        run (kFadeBlocks + 3);
+        EXPECT_EQ (heard, saved) << "the reopened session does not sound as the saved one";
+
+        // Long enough for many hand-overs, had there been a switch to hand over.
+        for (int i = 0; i < 100; ++i)
+        {
+            run (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        EXPECT_EQ (heard, saved);
+
+        for (const float value : announced)
+            EXPECT_EQ (value, saved == Heard::dry ? 1.0f : 0.0f) << "the reopened plug-in sent Bypass = " << value;
+    }
 }
 
 // Nothing changes, so nothing is said: no patch:Set of Bypass per block, neither while the pedal

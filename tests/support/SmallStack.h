@@ -1,37 +1,125 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
+#include <execinfo.h>
 #include <pthread.h>
+#include <unistd.h>
+
+// The sanitizers' stack printer, when the program is built with one.
+extern "C" void __sanitizer_print_stack_trace() __attribute__ ((weak));
 
 namespace KorvaneOD::test
 {
 
+namespace detail
+{
+    /** The seconds after which runOnSmallStack prints the stack of a run that has not ended:
+        $KORVANE_STACK_REPORT_SECONDS (scripts/fuzz.sh sets it a little below the fuzzer's
+        timeout, whose own report shows only the thread that waits); 0 (never) when unset. */
+    inline int stackReportSeconds()
+    {
+        const auto* text = std::getenv ("KORVANE_STACK_REPORT_SECONDS");
+        return text != nullptr ? std::atoi (text) : 0;
+    }
+
+    /** The signal that makes a thread print its own stack. */
+    inline int stackReportSignal()   { return SIGRTMIN + 4; }
+
+    inline void printOwnStack (int)
+    {
+        static constexpr char header[] = "\n==== the stack of the thread that is still reading:\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, header, sizeof (header) - 1);
+
+        if (__sanitizer_print_stack_trace != nullptr)
+        {
+            __sanitizer_print_stack_trace();
+        }
+        else
+        {
+            void* frames[256];
+            ::backtrace_symbols_fd (frames, ::backtrace (frames, 256), STDERR_FILENO);
+        }
+    }
+
+    inline void installStackReport()
+    {
+        static const bool installed = []
+        {
+            struct sigaction action {};
+            action.sa_handler = printOwnStack;
+            sigemptyset (&action.sa_mask);
+            return sigaction (stackReportSignal(), &action, nullptr) == 0;
+        }();
+
+        (void) installed;
+    }
+}
+
 /** Runs fn on a thread of its own with a small stack (256 KiB, as little as some hosts give the
     threads they load plug-ins on) and waits for it. Code that recurses once per level of its
     input overflows such a stack early and takes the test program down, instead of passing on
-    the main thread's roomy stack. */
+    the main thread's roomy stack.
+
+    With $KORVANE_STACK_REPORT_SECONDS set, a run that has not ended after that many seconds has
+    the thread print its stack to stderr, once, and is then waited for as before: where the time
+    goes, which a report of the waiting thread's stack would not show. */
 inline void runOnSmallStack (const std::function<void()>& fn, size_t stackBytes = 256 * 1024)
 {
+    struct Run
+    {
+        const std::function<void()>& fn;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    } run { fn, {}, {}, false };
+
     pthread_attr_t attributes;
     pthread_t thread {};
 
     if (pthread_attr_init (&attributes) != 0)
         throw std::runtime_error ("pthread_attr_init failed");
 
-    const auto run = [] (void* argument) -> void*
+    const auto body = [] (void* argument) -> void*
     {
-        (*static_cast<const std::function<void()>*> (argument))();
+        auto& r = *static_cast<Run*> (argument);
+        r.fn();
+        const std::lock_guard<std::mutex> lock (r.mutex);
+        r.done = true;
+        r.ended.notify_all();
         return nullptr;
     };
 
+    const auto reportAfter = detail::stackReportSeconds();
+
+    if (reportAfter > 0)
+        detail::installStackReport();
+
     const auto started = pthread_attr_setstacksize (&attributes, stackBytes) == 0
-                      && pthread_create (&thread, &attributes, run, const_cast<std::function<void()>*> (&fn)) == 0;
+                      && pthread_create (&thread, &attributes, body, &run) == 0;
     pthread_attr_destroy (&attributes);
 
     if (! started)
         throw std::runtime_error ("cannot start a thread with a small stack");
+
+    if (reportAfter > 0)
+    {
+        std::unique_lock<std::mutex> lock (run.mutex);
+
+        if (! run.ended.wait_for (lock, std::chrono::seconds (reportAfter), [&] { return run.done; }))
+        {
+            std::fprintf (stderr, "\n==== still reading after %d s\n", reportAfter);
+            std::fflush (stderr);
+            pthread_kill (thread, detail::stackReportSignal());
+        }
+    }
 
     pthread_join (thread, nullptr);
 }

@@ -37,6 +37,14 @@ std::string presetsDocument (std::size_t presets)
     return worst::document (Kind::manyPresets, kPresetsFrame, kPresetsFrame.open.size() + kPresetsFrame.close.size() + 18 * presets);
 }
 
+/** Drops the names that earlier benchmarks left in the framework's pool of identifiers (every
+    document of distinct names uses the same ones), so each benchmark pools its names anew, as a
+    host's first restore does. */
+void emptyTheNamePool()
+{
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 void reportBytes (benchmark::State& state, std::size_t bytes)
 {
     state.counters["MB"] = (double) bytes / 1.0e6;
@@ -70,6 +78,10 @@ void BM_PresetsFile (benchmark::State& state)
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        emptyTheNamePool();
+        state.ResumeTiming();
+
         auto presets = KorvaneOD::presetsFile::parse (doc.data(), doc.size());
         benchmark::DoNotOptimize (presets);
     }
@@ -86,7 +98,13 @@ void BM_PluginState (benchmark::State& state)
     KorvaneODProcessor processor;
 
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        emptyTheNamePool();
+        state.ResumeTiming();
+
         processor.setStateInformation (blob.data(), (int) blob.size());
+    }
 
     reportBytes (state, blob.size());
 }

@@ -20,7 +20,8 @@
 # Inputs grow up to each harness's max_len (harness_max_len below): past what its reader accepts,
 # so that the sizes where a cost shows are in reach. The readers run on a thread of their own
 # (tests/support/SmallStack.h); libFuzzer's timeout report shows only the thread waiting for it, so
-# a reader still running 2 s before the timeout first prints its own stack into the log.
+# a reader still running 2 s before the timeout first prints its own stack, into
+# build-fuzz/work/<harness>/stacks.txt (the worker processes' own output is not kept).
 #
 # Environment: KORVANE_FUZZ_BUILD_DIR overrides the build folder, KORVANE_JOBS the number of
 # parallel build jobs (default: all cores).
@@ -106,6 +107,10 @@ fuzz_one() {
 
     # The harnesses' temporary home folders; a process that a finding ends leaves its own behind.
     export KORVANE_FUZZ_TMP="$work/tmp"
+    # The stacks of readers that ran close to the timeout: the worker processes' own output is
+    # not kept.
+    export KORVANE_STACK_REPORT_FILE="$work/stacks.txt"
+    rm -f "$KORVANE_STACK_REPORT_FILE"
     rm -rf "$KORVANE_FUZZ_TMP"
 
     local max_len
@@ -192,11 +197,16 @@ for harness in "${harnesses[@]}"; do
     executions="$(grep -a -E '^(stat::number_of_executed_units|#[0-9]+)' "$work/log.txt" | tail -n 1 \
                   | sed -E 's/^stat::number_of_executed_units: *([0-9]+).*/\1/; s/^#([0-9]+).*/\1/')"
 
+    slow=""
+    if [ -s "$work/stacks.txt" ]; then
+        slow=", $(grep -c 'still reading after' "$work/stacks.txt") stacks of slow reads in $work/stacks.txt"
+    fi
+
     if [ "$status" -ne 0 ] || [ "$found" != 0 ]; then
-        printf '%-20s %12s executions  %s new findings in %s (status %s)\n' "$harness" "${executions:-?}" "$found" "$work/findings" "$status"
+        printf '%-20s %12s executions  %s new findings in %s (status %s)%s\n' "$harness" "${executions:-?}" "$found" "$work/findings" "$status" "$slow"
         failed+=("$harness")
     else
-        printf '%-20s %12s executions  nothing found\n' "$harness" "${executions:-?}"
+        printf '%-20s %12s executions  nothing found%s\n' "$harness" "${executions:-?}" "$slow"
     fi
 done
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -33,11 +34,30 @@ namespace detail
     /** The signal that makes a thread print its own stack. */
     inline int stackReportSignal()   { return SIGRTMIN + 4; }
 
-    inline void printOwnStack (int)
+    /** $KORVANE_STACK_REPORT_FILE opened for appending, or -1: a file the reports go to as well
+        as stderr (a fuzzer's worker processes write stderr into logs that do not outlive them). */
+    inline int stackReportFile()
     {
-        static constexpr char header[] = "\n==== the stack of the thread that is still reading:\n";
-        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, header, sizeof (header) - 1);
+        static const int file = []
+        {
+            const auto* path = std::getenv ("KORVANE_STACK_REPORT_FILE");
+            return path != nullptr && *path != 0 ? ::open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+        }();
 
+        return file;
+    }
+
+    /** Writes the text to stderr and the report file. */
+    inline void report (const char* text, size_t length)
+    {
+        [[maybe_unused]] auto written = ::write (STDERR_FILENO, text, length);
+
+        if (stackReportFile() >= 0)
+            written = ::write (stackReportFile(), text, length);
+    }
+
+    inline void printStack()
+    {
         if (__sanitizer_print_stack_trace != nullptr)
         {
             __sanitizer_print_stack_trace();
@@ -49,10 +69,30 @@ namespace detail
         }
     }
 
+    /** The signal handler: the stack of the thread it runs on, to stderr and to the report file
+        (for which stderr is pointed at the file for the moment: the sanitizers' printer knows
+        no other destination). */
+    inline void printOwnStack (int)
+    {
+        static constexpr char header[] = "==== the stack of the thread that is still reading:\n";
+        report (header, sizeof (header) - 1);
+        printStack();
+
+        if (const auto file = stackReportFile(); file >= 0)
+        {
+            const auto saved = ::dup (STDERR_FILENO);
+            ::dup2 (file, STDERR_FILENO);
+            printStack();
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+        }
+    }
+
     inline void installStackReport()
     {
         static const bool installed = []
         {
+            stackReportFile();
             struct sigaction action {};
             action.sa_handler = printOwnStack;
             sigemptyset (&action.sa_mask);
@@ -69,8 +109,9 @@ namespace detail
     the main thread's roomy stack.
 
     With $KORVANE_STACK_REPORT_SECONDS set, a run that has not ended after that many seconds has
-    the thread print its stack to stderr, once, and is then waited for as before: where the time
-    goes, which a report of the waiting thread's stack would not show. */
+    the thread print its stack to stderr (and to $KORVANE_STACK_REPORT_FILE when set), once, and
+    is then waited for as before: where the time goes, which a report of the waiting thread's
+    stack would not show. */
 inline void runOnSmallStack (const std::function<void()>& fn, size_t stackBytes = 256 * 1024)
 {
     struct Run
@@ -115,8 +156,11 @@ inline void runOnSmallStack (const std::function<void()>& fn, size_t stackBytes 
 
         if (! run.ended.wait_for (lock, std::chrono::seconds (reportAfter), [&] { return run.done; }))
         {
-            std::fprintf (stderr, "\n==== still reading after %d s\n", reportAfter);
+            char line[128];
+            const auto length = std::snprintf (line, sizeof (line), "\n==== process %d: still reading after %d s\n",
+                                               (int) ::getpid(), reportAfter);
             std::fflush (stderr);
+            detail::report (line, (size_t) length);
             pthread_kill (thread, detail::stackReportSignal());
         }
     }

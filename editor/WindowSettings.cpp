@@ -8,14 +8,6 @@
 namespace KorvaneOD
 {
 
-namespace
-{
-
-/** Far above a file of a few values. */
-constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
-
-} // namespace
-
 WindowSettings::WindowSettings (juce::File settingsFile)
     : file (std::move (settingsFile))
 {
@@ -27,7 +19,7 @@ void WindowSettings::reload()
     values.clear();
     std::string bytes;
 
-    if (! files::readRegularFile (file.getFullPathName().toStdString(), kMaxSettingsBytes, bytes))
+    if (! files::readRegularFile (file.getFullPathName().toStdString(), kMaxFileBytes, bytes))
         return;
 
     const auto root = parseXmlDocument (bytes.data(), bytes.size());

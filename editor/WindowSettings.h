@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <map>
 
 /*  The window's settings file (its layout and size), shared by every window of every instance: a
@@ -15,6 +16,9 @@ namespace KorvaneOD
 class WindowSettings
 {
 public:
+    /** Far above a file of a few values; a larger file is not read. */
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
     explicit WindowSettings (juce::File settingsFile);
 
     /** The stored value's leading integer (0 for a text that is not a number), or the fallback

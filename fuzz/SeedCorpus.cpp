@@ -7,6 +7,7 @@
 // plugin_state/   getStateInformation of a fresh processor and of one with parameters moved
 // brand_mark/     the bundle's brand SVGs          } copied from the resources bundle the build
 // art_check/      the bundle's Info.plist          } draws, when one is given
+// manifest/       the bundle's image manifest      }
 
 #include "FuzzSupport.h"
 #include "ParameterIds.h"
@@ -116,6 +117,8 @@ int main (int argc, char** argv)
             copy (brand.getChildFile (name), corpus.getChildFile ("brand_mark").getChildFile (name));
 
         copy (bundle.getChildFile (ui::kBundleInfo), corpus.getChildFile ("art_check").getChildFile ("Info.plist"));
+        copy (bundle.getChildFile (ui::kBundleResources).getChildFile (ui::kManifestFile),
+              corpus.getChildFile ("manifest").getChildFile ("MANIFEST.txt"));
     }
 
     KorvaneOD::fuzz::dispatchPendingMessages();

@@ -5,7 +5,7 @@
 #
 #   bash scripts/bench.sh                 everything, 5 repetitions, medians
 #   bash scripts/bench.sh engine          only the engine benchmarks (also: processor, circuit, skin, window,
-#                                         brand)
+#                                         brand, and limits: the readers of outside input at their size limits)
 #
 # Environment: KORVANE_BENCH_BUILD_DIR (default build-bench), KORVANE_BENCH_REPETITIONS (5),
 # KORVANE_BENCH_MIN_TIME (seconds per repetition, 0.5), KORVANE_JOBS (build jobs, 4).
@@ -28,7 +28,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DKORVANE_BUILD_BENCH=ON -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF > /dev/null
 cmake --build "$build" --parallel "$jobs" \
     --target korvane_bench_circuit korvane_bench_engine korvane_bench_processor korvane_bench_skin korvane_bench_window \
-    korvane_bench_brand_mark korvane_memory
+    korvane_bench_brand_mark korvane_bench_input_limits korvane_memory
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average now: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -109,6 +109,10 @@ case "$only" in
         echo "Reading and drawing a brand mark at each of the SVG guard's limits (and refusing past them), medians:"
         "$build/bench/korvane_bench_brand_mark" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
             --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
+    all|limits)
+        echo
+        echo "Reading the costliest documents at each reader's size limit, one read each (several take seconds):"
+        "$build/bench/korvane_bench_input_limits" 2>/dev/null | grep -E "^BM_" || true ;;&
     *) ;;
 esac
 

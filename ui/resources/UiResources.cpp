@@ -24,12 +24,7 @@ constexpr const char* kAppleApplicationSupport = "/Library/Application Support/H
 /** The bundle's folder below each XDG data folder on Linux. */
 constexpr const char* kDataSubfolder = "Harrowick/KorvaneOD";
 
-/** What the check reads, bounded far above what a real bundle holds (a property list of a few
-    hundred bytes; some two thousand images in a manifest of about 100 kB). */
-constexpr std::size_t kMaxPlistBytes = 64 * 1024;
 constexpr int kMaxPlistDepth = 16;
-constexpr std::size_t kMaxManifestBytes = 2 * 1024 * 1024;
-constexpr int kMaxManifestImages = 16384;
 
 //==============================================================================
 bool isAbsolutePath (const juce::String& path)

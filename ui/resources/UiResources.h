@@ -32,6 +32,13 @@ inline constexpr const char* kManifestFile = "ui/MANIFEST.txt";
 inline constexpr const char* kFontsFolder = "fonts";
 inline constexpr const char* kBrandFolder = "brand";
 
+/** What the check reads, bounded far above what a real bundle holds (a property list of a few
+    hundred bytes; some two thousand images in a manifest of about 100 kB). A larger file counts
+    as unreadable; the images after the first kMaxManifestImages as one problem. */
+inline constexpr std::size_t kMaxPlistBytes = 64 * 1024;
+inline constexpr std::size_t kMaxManifestBytes = 2 * 1024 * 1024;
+inline constexpr int kMaxManifestImages = 16384;
+
 /** The verdict on a resource folder. */
 struct ArtStatus
 {

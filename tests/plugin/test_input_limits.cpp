@@ -1,0 +1,252 @@
+// The plug-in's readers of outside input (the presets file, a host's saved state, the window's
+// settings file), each handed the costliest documents its own size limit lets through, read on a
+// thread with as small a stack as some hosts give. A reader that recurses once per level or per
+// entity overflows that stack and takes the test program down; one whose cost grows with the
+// square of the size stalls its test until ctest's timeout. Every document must be read or
+// refused, as the row says. The time each takes is measured by bench/bench_input_limits.cpp.
+
+#include "PluginProcessor.h"
+#include "PresetsFile.h"
+#include "SmallStack.h"
+#include "TemporaryHome.h"
+#include "WorstCases.h"
+#include "editor/WindowSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace worst = KorvaneOD::test::worst;
+using worst::Kind;
+using KorvaneOD::test::runOnSmallStack;
+using KorvaneOD::test::TemporaryHome;
+
+/** What the reader must make of the document. */
+enum class Outcome
+{
+    refused,   ///< not ours: nothing of it is taken
+    read,      ///< read, with what it holds
+    either     ///< read or refused, as long as what is read is right: a document the reader may
+               ///  refuse by what its tree would cost (elements of four bytes each take more than
+               ///  the reader lets a document of its size add) or, at a small size, by its count
+               ///  of distinct names
+};
+
+struct Row
+{
+    Kind kind;
+    Outcome outcome;
+};
+
+std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << worst::nameOf (row.kind); }
+
+std::string rowName (const ::testing::TestParamInfo<Row>& info)   { return worst::nameOf (info.param.kind); }
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size())) << file.getFullPathName();
+}
+
+/** A document's result as the reader gives it: nothing when refused. */
+template <typename Result>
+void expectOutcome (const Row& row, const std::optional<Result>& result)
+{
+    if (row.outcome == Outcome::refused)
+    {
+        EXPECT_FALSE (result.has_value()) << "read a document that is not ours";
+    }
+    else if (row.outcome == Outcome::read)
+    {
+        EXPECT_TRUE (result.has_value()) << "refused a document that is ours";
+    }
+}
+
+//==============================================================================
+/*  The presets file at its limit (presetsFile::kMaxFileSize), read from disk as every new
+    instance reads it. */
+class PresetsFileAtLimit : public ::testing::TestWithParam<Row>
+{
+protected:
+    TemporaryHome home;
+};
+
+TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
+{
+    const auto& row = GetParam();
+    const worst::Frame frame { "<Presets>", "</Presets>" };
+    const auto maxBytes = (std::size_t) KorvaneOD::presetsFile::kMaxFileSize;
+
+    const auto file = home.folder().getChildFile ("presets.xml");
+    const auto doc = worst::document (row.kind, frame, maxBytes, { "Preset", "name", "", 'x' });
+    ASSERT_LE (doc.size(), maxBytes);
+    writeBytes (file, doc);
+
+    std::optional<std::vector<PresetManager::Preset>> presets;
+    runOnSmallStack ([&] { presets = KorvaneOD::presetsFile::read (file); });
+    expectOutcome (row, presets);
+
+    if (! presets)
+        return;
+
+    if (row.kind == Kind::manyPresets)
+    {
+        ASSERT_EQ (presets->size(), worst::presetsIn (frame, maxBytes));
+        EXPECT_EQ (presets->back().name, "x");
+    }
+    else if (row.kind == Kind::longAttribute)
+    {
+        ASSERT_EQ (presets->size(), 1u);
+        EXPECT_GT (presets->front().name.length(), (int) (maxBytes - 100));
+    }
+    else
+    {
+        EXPECT_TRUE (presets->empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::Values (
+    Row { Kind::nesting,       Outcome::refused },
+    Row { Kind::entityChain,   Outcome::refused },
+    Row { Kind::distinctNames, Outcome::refused },
+    Row { Kind::longText,      Outcome::read },
+    Row { Kind::longAttribute, Outcome::read },
+    Row { Kind::manyElements,  Outcome::either },
+    Row { Kind::manyPresets,   Outcome::read }), rowName);
+
+//==============================================================================
+/*  A host's saved state. The state reader takes a blob of any size a host hands over (up to the
+    2 GiB an int counts); the rows use the presets file's limit, far above any state (a few
+    hundred bytes). The document names the tone, so that a state that is read shows. */
+constexpr std::size_t kStateBytes = (std::size_t) KorvaneOD::presetsFile::kMaxFileSize;
+constexpr float kToneBefore = 0.9f, kToneInState = 0.25f;
+
+float plainValue (KorvaneODProcessor& processor, const char* id)
+{
+    return processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
+/** The processor's gain after restoring a state whose gain is this text. */
+float gainRestoredFrom (const std::string& text)
+{
+    KorvaneODProcessor processor;
+    const auto blob = worst::stateBlob ("<Parameters><PARAM id=\"gain\" value=\"" + text + "\"/></Parameters>");
+    processor.setStateInformation (blob.data(), (int) blob.size());
+    return plainValue (processor, "gain");
+}
+
+class PluginStateAtLimit : public ::testing::TestWithParam<Row>
+{
+protected:
+    TemporaryHome home;
+};
+
+TEST_P (PluginStateAtLimit, IsRestoredOrRefusedWithoutCrashOrStall)
+{
+    const auto& row = GetParam();
+    const worst::Frame frame { "<Parameters><PARAM id=\"tone\" value=\"0.25\"/>", "</Parameters>" };
+    const auto doc = worst::document (row.kind, frame, kStateBytes - worst::kStateBlobFraming,
+                                      { "PARAM id=\"gain\"", "value", "0.5", '0' });
+    const auto blob = worst::stateBlob (doc);
+    ASSERT_LE (blob.size(), kStateBytes);
+
+    KorvaneODProcessor processor;
+    auto* tone = processor.valueTreeState.getParameter ("tone");
+    tone->setValueNotifyingHost (tone->convertTo0to1 (kToneBefore));
+
+    runOnSmallStack ([&] { processor.setStateInformation (blob.data(), (int) blob.size()); });
+
+    const auto restored = plainValue (processor, "tone") == kToneInState;
+
+    if (row.outcome == Outcome::refused)
+    {
+        EXPECT_FALSE (restored) << "restored a state that is not ours";
+    }
+    else if (row.outcome == Outcome::read)
+    {
+        EXPECT_TRUE (restored) << "refused a state that is ours";
+    }
+
+    if (! restored)
+    {
+        EXPECT_EQ (plainValue (processor, "tone"), kToneBefore) << "a refused state changed a parameter";
+        return;
+    }
+
+    if (row.kind == Kind::longAttribute)
+    {
+        EXPECT_EQ (plainValue (processor, "gain"), gainRestoredFrom ("0.5"));
+    }
+
+    // What was restored is given back whole, and restores again.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    KorvaneODProcessor again;
+    again.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (plainValue (again, "tone"), kToneInState);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (
+    Row { Kind::nesting,       Outcome::refused },
+    Row { Kind::entityChain,   Outcome::refused },
+    Row { Kind::distinctNames, Outcome::refused },
+    Row { Kind::longText,      Outcome::read },
+    Row { Kind::longAttribute, Outcome::read },
+    Row { Kind::manyElements,  Outcome::either }), rowName);
+
+//==============================================================================
+/*  The window's settings file at its limit (WindowSettings::kMaxFileBytes). A document that is
+    read gives the stored value; one that is refused gives the fallback. */
+class WindowSettingsAtLimit : public ::testing::TestWithParam<Row>
+{
+protected:
+    TemporaryHome home;
+};
+
+TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
+{
+    const auto& row = GetParam();
+    const worst::Frame frame { "<PROPERTIES><VALUE name=\"size\" val=\"5\"/>", "</PROPERTIES>" };
+    const auto maxBytes = KorvaneOD::WindowSettings::kMaxFileBytes;
+
+    const auto file = home.folder().getChildFile ("window.settings");
+    const auto doc = worst::document (row.kind, frame, maxBytes, { "VALUE name=\"long\"", "val", "7", 'x' });
+    ASSERT_LE (doc.size(), maxBytes);
+    writeBytes (file, doc);
+
+    std::optional<int> size, longValue;
+
+    runOnSmallStack ([&]
+    {
+        const KorvaneOD::WindowSettings settings (file);
+
+        if (const auto value = settings.getInt ("size", -1); value != -1)
+            size = value;
+
+        longValue = settings.getInt ("long", -1);
+    });
+
+    expectOutcome (row, size);
+
+    if (size)
+    {
+        EXPECT_EQ (*size, 5);
+        EXPECT_EQ (*longValue, row.kind == Kind::longAttribute ? 7 : -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::Values (
+    Row { Kind::nesting,       Outcome::refused },
+    Row { Kind::entityChain,   Outcome::refused },
+    Row { Kind::distinctNames, Outcome::either },
+    Row { Kind::longText,      Outcome::read },
+    Row { Kind::longAttribute, Outcome::read },
+    Row { Kind::manyElements,  Outcome::either }), rowName);
+
+} // namespace

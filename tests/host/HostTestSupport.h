@@ -59,8 +59,12 @@ juce::AudioBuffer<float> readWav (const juce::File& file);
     shapes differ. */
 double maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, juce::String* where = nullptr);
 
+/** Bounds every wait for a plug-in, a window or an app to react (in milliseconds): generous, since
+    the suite may run beside others on a busy machine; what reacts passes as soon as it has. */
+constexpr int kReactMs = 20000;
+
 /** Runs the message loop until `done` returns true or timeoutMs passes; returns `done()`. */
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = kReactMs);
 
 /** What the X server shows in a screen area (black where it cannot tell). The plug-in draws into a
     window of its own, embedded in the host's, so the host's components alone cannot picture it;

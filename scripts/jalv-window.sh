@@ -30,7 +30,7 @@ done
 # A screen and a /dev/shm (for the JACK server) of our own: the script runs itself again inside
 # them.
 if [ -z "${KORVANE_JALV_WINDOW_INSIDE:-}" ]; then
-    KORVANE_JALV_WINDOW_INSIDE=1 exec "$jalv_scripts/with-own-shm.sh" "$jalv_scripts/with-xvfb.sh" "$0" "$@"
+    KORVANE_JALV_WINDOW_INSIDE=1 exec "$jalv_scripts/with-xvfb.sh" "$jalv_scripts/with-own-shm.sh" "$0" "$@"
 fi
 
 bundle="$1"

@@ -24,7 +24,7 @@ readonly SIZE_SECONDS=30
 # script runs itself again inside them.
 if [ -z "${KORVANE_STANDALONE_WINDOW_INSIDE:-}" ]; then
     scripts="$(cd "$(dirname "$0")" && pwd)"
-    KORVANE_STANDALONE_WINDOW_INSIDE=1 exec "$scripts/with-own-shm.sh" "$scripts/with-xvfb.sh" "$0" "$@"
+    KORVANE_STANDALONE_WINDOW_INSIDE=1 exec "$scripts/with-xvfb.sh" "$scripts/with-own-shm.sh" "$0" "$@"
 fi
 
 command -v xwininfo > /dev/null 2>&1 || skip "xwininfo is not installed (apt-get install x11-utils)"

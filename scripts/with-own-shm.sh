@@ -10,7 +10,9 @@
 # JACK, is seen, and nothing is left behind.
 #
 # The command also runs in a process namespace of its own: when it ends, or this script is
-# killed, every process it started ends with it (a JACK server, an X server, an app).
+# killed, every process it started ends with it (a JACK server, an app). An X server must not run
+# inside (X servers check each other's display locks by process id): start it first, with
+# scripts/with-xvfb.sh with-own-shm.sh COMMAND.
 #
 # Needs root, or user namespaces (unshare --user) for others. Where neither works, the command
 # runs as it is, with the machine's /dev/shm: scripts/jack-server.sh then declines to start a

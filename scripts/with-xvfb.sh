@@ -20,6 +20,14 @@ readonly SCREEN="1920x1200x24"
 # it; a server that is ready answers at once.
 readonly START_SECONDS=60
 
+# X servers tell a display in use from a stale one by the process id in its lock file: a server in a
+# process namespace of its own (scripts/with-own-shm.sh) would take the ids of servers outside as
+# gone and their displays as free. So the server starts outside, and that runs inside this.
+if [ -n "${KORVANE_OWN_SHM:-}" ] && [ "$KORVANE_OWN_SHM" = "$(readlink /proc/self/ns/mnt)" ]; then
+    echo "FAILED: $0 runs inside scripts/with-own-shm.sh; run it outside (with-xvfb.sh with-own-shm.sh COMMAND)" >&2
+    exit 1
+fi
+
 for tool in Xvfb xauth; do
     command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb xauth)"
 done

@@ -97,7 +97,7 @@ juce::String whyWindowsCannotBeDriven()
     if (juce::SystemStats::getEnvironmentVariable ("KORVANE_PRIVATE_DISPLAY", {}) != "1")
         return "the display is not a private Xvfb one, and the test would move its pointer and type into it "
                "(ctest runs host_tests under scripts/with-xvfb.sh when Xvfb is installed: apt-get install xvfb xauth; "
-               "by hand: KORVANE_PRIVATE_DISPLAY=1 scripts/with-own-shm.sh scripts/with-xvfb.sh host_tests)";
+               "by hand: KORVANE_PRIVATE_DISPLAY=1 scripts/with-xvfb.sh scripts/with-own-shm.sh host_tests)";
     if (! onPath ("xdotool"))
         return "xdotool is not installed (apt-get install xdotool)";
     return {};

@@ -2,6 +2,7 @@
 // device types it offers (from the shared code it links), opened on JACK's dummy driver.
 
 #include "ChildProcess.h"
+#include "MessagePump.h"
 #include "MissingTool.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,20 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
     ASSERT_TRUE (device->isOpen()) << device->getLastError();
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+
+    // The device counts a channel as active once the server shows its port connected, which on a
+    // busy machine may be a little after the device has asked for the connection; the device
+    // then catches up on the message thread when the server reports the connection.
+    const auto bothPairsActive = [device]
+    {
+        KorvaneOD::test::dispatchPendingMessages();
+        return device->getActiveInputChannels().countNumberOfSetBits() == 2
+            && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    };
+    const auto activeBy = std::chrono::steady_clock::now() + kHangLimit;
+    while (! bothPairsActive() && std::chrono::steady_clock::now() < activeBy)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
 

@@ -111,7 +111,11 @@ status=$?
 jalv_pid=""
 [ "$status" -eq 0 ] || fail "jalv exited with status $status"
 
-grep -Eiq "error|fail|abort|assert|segmentation|cannot|unable|not found" "$work/jalv.log" \
+# Anything jalv reports as a problem fails the run, except JACK's note that it could not lock its
+# shared memory into RAM: a user without the right to lock that much (any but root, as a rule)
+# always gets it, and it changes nothing here.
+grep -Ev "^Cannot lock down [0-9]+ byte memory area" "$work/jalv.log" \
+    | grep -Eiq "error|fail|abort|assert|segmentation|cannot|unable|not found" \
     && fail "jalv reported a problem"
 
 echo "PASSED: jalv ran $URI for ${RUN_SECONDS} s on JACK's dummy driver (plug-in latency $latency samples)"

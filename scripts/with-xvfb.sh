@@ -34,8 +34,10 @@ done
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/korvane-xvfb.XXXXXX")" || exit 1
 server=""
+command_pid=""
 
 cleanup() {
+    [ -n "$command_pid" ] && kill -TERM "$command_pid" 2> /dev/null && wait "$command_pid" 2> /dev/null
     if [ -n "$server" ] && kill -0 "$server" 2> /dev/null; then
         kill -TERM "$server" 2> /dev/null
         for _ in $(seq 50); do
@@ -73,6 +75,11 @@ export DISPLAY=":$display"
 export XAUTHORITY="$dir/auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2> /dev/null || { echo "FAILED: xauth cannot write $XAUTHORITY" >&2; exit 1; }
 
-"$@"
+# The command runs beside this shell, which waits for it: a signal to stop reaches the command
+# and the server at once, not when the command has ended by itself.
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid"
 status=$?
+command_pid=""
 exit "$status"

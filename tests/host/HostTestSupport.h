@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "MessagePump.h"
+
 #include <functional>
 #include <string>
 
@@ -59,9 +61,7 @@ juce::AudioBuffer<float> readWav (const juce::File& file);
     shapes differ. */
 double maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, juce::String* where = nullptr);
 
-/** Bounds every wait for a plug-in, a window or an app to react (in milliseconds): generous, since
-    the suite may run beside others on a busy machine; what reacts passes as soon as it has. */
-constexpr int kReactMs = 20000;
+using KorvaneOD::test::kReactMs;
 
 /** Runs the message loop until `done` returns true or timeoutMs passes; returns `done()`. */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = kReactMs);

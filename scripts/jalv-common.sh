@@ -1,6 +1,10 @@
 # Shared by the jalv test scripts (sourced, not run): the bundle and the plug-in's URI in it, this
 # build's bundle alone on the LV2 path, a private JACK server on the dummy driver, and stopping
-# a process politely. The sourcing script defines `work` (its scratch folder) and `show_logs`.
+# a process politely. The sourcing script defines `work` (its scratch folder) and `show_logs`,
+# and runs inside a /dev/shm of its own (scripts/with-own-shm.sh), where the server can start
+# whatever earlier runs left behind.
+
+jalv_scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 # Checks the bundle folder $1 and sets `bundle` to its absolute path and `URI` to the plug-in's URI
 # as its manifest states it (the subject that is "a lv2:Plugin"); exits failing when either is
@@ -23,16 +27,26 @@ use_only_bundle() {
     export LV2_PATH="$work/lv2"
 }
 
-# Starts a JACK server of our own named $1 on the dummy driver (48 kHz, 256 frames) that nothing
-# else talks to, and sets jackd_pid; clients never start a server by themselves. Fails when the
-# server does not come up on this machine.
+# Starts the JACK server of the test (scripts/jack-server.sh) and sets jackd_pid; clients never
+# start a server by themselves. Fails when the server does not come up here (its log says why).
 start_private_jack() {
-    export JACK_DEFAULT_SERVER="$1"
-    export JACK_NO_START_SERVER=1
-    export JACK_NO_AUDIO_RESERVATION=1
-    jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    "$jalv_scripts/jack-server.sh" run > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
-    jack_wait -w -t 5 > /dev/null 2>&1 && kill -0 "$jackd_pid" 2> /dev/null
+    "$jalv_scripts/jack-server.sh" wait >> "$work/jackd.log" 2>&1 && kill -0 "$jackd_pid" 2> /dev/null
+}
+
+# Waits until the command in the remaining arguments succeeds, trying every tenth of a second, for
+# at most $1 seconds or until jalv (jalv_pid, once set) has ended; the command's last result. The
+# bounds are generous, since a busy machine may be slow; what works passes as soon as it has.
+wait_until() {
+    local end=$((SECONDS + $1))
+    shift
+    while [ "$SECONDS" -lt "$end" ]; do
+        "$@" && return 0
+        [ -z "${jalv_pid:-}" ] || kill -0 "$jalv_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    "$@"
 }
 
 # Stops a process: a polite signal first, then KILL after `grace` tenths of a second.

@@ -13,6 +13,11 @@ set -uo pipefail
 # shellcheck source=scripts/jalv-common.sh
 source "$(dirname "$0")/jalv-common.sh"
 
+# A /dev/shm of our own for the JACK server: the script runs itself again inside one.
+if [ -z "${KORVANE_JALV_SMOKE_INSIDE:-}" ]; then
+    KORVANE_JALV_SMOKE_INSIDE=1 exec "$jalv_scripts/with-own-shm.sh" "$0" "$@"
+fi
+
 readonly RUN_SECONDS=3
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,8 +34,8 @@ done
 read_lv2_bundle "$bundle"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvane-jalv-smoke.XXXXXX")"
-# The client's name must differ from the server's: jackd 1.9.21 never runs a client named like
-# its server (its ports do not appear and the graph stalls).
+# The client's name must differ from the server's (with-own-shm.sh names it): jackd 1.9.21 never
+# runs a client named like its server (its ports do not appear and the graph stalls).
 client="korvane-od-$$"
 jackd_pid=""
 jalv_pid=""
@@ -53,7 +58,7 @@ trap 'exit 1' INT TERM
 
 use_only_bundle "$bundle"
 
-if ! start_private_jack "korvane-smoke-$$"; then
+if ! start_private_jack; then
     show_logs
     skip "the JACK server does not start on this machine"
 fi
@@ -67,11 +72,8 @@ exec 3> "$work/stdin"
 ports=("$client:audio_in_1" "$client:audio_in_2" "$client:audio_out_1" "$client:audio_out_2")
 
 # Wait for the plug-in's ports (jalv registers them once the plug-in is instantiated).
-for _ in $(seq 100); do
-    kill -0 "$jalv_pid" 2> /dev/null || break
-    [ "$(jack_lsp "$client:" 2> /dev/null | grep -c "^$client:audio_")" -ge 4 ] && break
-    sleep 0.1
-done
+ports_listed() { [ "$(jack_lsp "$client:" 2> /dev/null | grep -c "^$client:audio_")" -ge 4 ]; }
+wait_until 60 ports_listed
 
 kill -0 "$jalv_pid" 2> /dev/null || fail "jalv ended while loading the plug-in"
 listed="$(jack_lsp "$client:" 2> /dev/null)"
@@ -82,11 +84,11 @@ done
 # The plug-in reports its oversampling latency through its latency port; jalv hands it to JACK
 # as the latency of the plug-in's ports.
 latency=0
-for _ in $(seq 50); do
+latency_known() {
     latency="$(jack_lsp -l "$client:audio_out_1" 2> /dev/null | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p' | head -n 1)"
-    [ "${latency:-0}" -gt 0 ] && break
-    sleep 0.1
-done
+    [ "${latency:-0}" -gt 0 ]
+}
+wait_until 30 latency_known
 [ "${latency:-0}" -gt 0 ] || fail "JACK never learnt a latency for the plug-in's ports"
 
 # Run audio through it: the dummy driver's capture ports in, its playback ports out.
@@ -100,18 +102,20 @@ kill -0 "$jackd_pid" 2> /dev/null || fail "the JACK server ended while running t
 
 # End of input: jalv deactivates and frees the plug-in and exits.
 exec 3>&-
-for _ in $(seq 50); do
-    kill -0 "$jalv_pid" 2> /dev/null || break
-    sleep 0.1
-done
-kill -0 "$jalv_pid" 2> /dev/null && fail "jalv did not exit within 5 s of the end of its input"
+readonly EXIT_SECONDS=30
+jalv_ended() { ! kill -0 "$jalv_pid" 2> /dev/null; }
+wait_until "$EXIT_SECONDS" jalv_ended || fail "jalv did not exit within $EXIT_SECONDS s of the end of its input"
 
 wait "$jalv_pid"
 status=$?
 jalv_pid=""
 [ "$status" -eq 0 ] || fail "jalv exited with status $status"
 
-grep -Eiq "error|fail|abort|assert|segmentation|cannot|unable|not found" "$work/jalv.log" \
+# Anything jalv reports as a problem fails the run, except JACK's note that it could not lock its
+# shared memory into RAM: a user without the right to lock that much (any but root, as a rule)
+# always gets it, and it changes nothing here.
+grep -Ev "^Cannot lock down [0-9]+ byte memory area" "$work/jalv.log" \
+    | grep -Eiq "error|fail|abort|assert|segmentation|cannot|unable|not found" \
     && fail "jalv reported a problem"
 
 echo "PASSED: jalv ran $URI for ${RUN_SECONDS} s on JACK's dummy driver (plug-in latency $latency samples)"

@@ -22,14 +22,15 @@ source "$(dirname "$0")/test-skip.sh"
 
 [ $# -eq 3 ] || { echo "usage: $0 BUNDLE_DIR RESOURCES_BUNDLE SHOT_PNG"; exit 1; }
 
-for tool in xvfb-run xdotool xwininfo import jackd jalv.gtk3 jack_wait jack_lsp jack_connect jack_simple_client jack_rec sox; do
+for tool in xdotool xwininfo import jackd jalv.gtk3 jack_wait jack_lsp jack_connect jack_simple_client jack_rec sox; do
     command -v "$tool" > /dev/null 2>&1 \
         || skip "$tool is not installed (apt-get install xvfb xauth xdotool x11-utils imagemagick jackd2 jalv sox)"
 done
 
-# A screen of our own: the script runs itself again inside xvfb-run.
-if [ -z "${KORVANE_JALV_WINDOW_XVFB:-}" ]; then
-    KORVANE_JALV_WINDOW_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
+# A screen and a /dev/shm (for the JACK server) of our own: the script runs itself again inside
+# them.
+if [ -z "${KORVANE_JALV_WINDOW_INSIDE:-}" ]; then
+    KORVANE_JALV_WINDOW_INSIDE=1 exec "$jalv_scripts/with-xvfb.sh" "$jalv_scripts/with-own-shm.sh" "$0" "$@"
 fi
 
 bundle="$1"
@@ -73,7 +74,7 @@ ln -s "$resources" "$XDG_DATA_HOME/Harrowick/KorvaneOD/KorvaneODResources.bundle
 
 use_only_bundle "$bundle"
 
-if ! start_private_jack "korvane-window-$$"; then
+if ! start_private_jack; then
     show_logs
     skip "the JACK server does not start on this machine"
 fi
@@ -82,30 +83,23 @@ fi
 jalv.gtk3 -n -x --jack-name "$client" "$URI" > "$work/jalv.log" 2>&1 &
 jalv_pid=$!
 
-# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
-wait_until() {
-    local tenths="$1"; shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        kill -0 "$jalv_pid" 2> /dev/null || return 1
-        sleep 0.1
-    done
-    "$@"
-}
-
 ports_listed() { [ "$(jack_lsp "$client:" 2> /dev/null | grep -c "^$client:audio_")" -ge 4 ]; }
-wait_until 150 ports_listed || fail "jalv.gtk3 did not register the plug-in's four audio ports"
+wait_until 60 ports_listed || fail "jalv.gtk3 did not register the plug-in's four audio ports"
 
 # The plug-in's window: the visible top-level whose name is the plug-in's.
 find_window() { window="$(xdotool search --onlyvisible --name '^Korvane OD' 2> /dev/null | head -n 1)"; [ -n "$window" ]; }
 window=""
-wait_until 150 find_window || fail "no visible window named \"Korvane OD\" (windows: $(xdotool search --name . getwindowname %@ 2> /dev/null | tr '\n' '|'))"
+wait_until 60 find_window || fail "no visible window named \"Korvane OD\" (windows: $(xdotool search --name . getwindowname %@ 2> /dev/null | tr '\n' '|'))"
 
-# Its geometry on the screen.
-geometry() { xwininfo -id "$window" | sed -n "s/^ *$1: *\(-\?[0-9]*\).*/\1/p"; }
-x="$(geometry 'Absolute upper-left X')"; y="$(geometry 'Absolute upper-left Y')"
-w="$(geometry 'Width')"; h="$(geometry 'Height')"
-[ "${w:-0}" -ge 270 ] && [ "${h:-0}" -ge 380 ] || fail "the window is ${w}x${h}, too small for the pedal"
+# Its geometry on the screen, once the host has given it the pedal's size (a window may appear
+# before it is sized).
+geometry() { xwininfo -id "$window" 2> /dev/null | sed -n "s/^ *$1: *\(-\?[0-9]*\).*/\1/p"; }
+sized() {
+    x="$(geometry 'Absolute upper-left X')"; y="$(geometry 'Absolute upper-left Y')"
+    w="$(geometry 'Width')"; h="$(geometry 'Height')"
+    [ "${w:-0}" -ge 270 ] && [ "${h:-0}" -ge 380 ]
+}
+wait_until 30 sized || fail "the window is ${w}x${h}, too small for the pedal"
 
 # A picture of the window as it is on the screen now, written to $1.
 picture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1" 2> /dev/null; }
@@ -120,14 +114,14 @@ navy_share() {
     awk -v s="${share:-0}" 'BEGIN { exit !(s >= 0.2) }'
 }
 share=0
-wait_until 200 navy_share || { cp "$work/shot.png" "$shot" 2> /dev/null; fail "the window does not show the pedal: navy share ${share} (picture in $shot)"; }
+wait_until 60 navy_share || { cp "$work/shot.png" "$shot" 2> /dev/null; fail "the window does not show the pedal: navy share ${share} (picture in $shot)"; }
 cp "$work/shot.png" "$shot"
 
 # A steady sine into both inputs.
 jack_simple_client "$tone" > "$work/tone.log" 2>&1 &
 tone_pid=$!
 tone_ports() { [ "$(jack_lsp "$tone:" 2> /dev/null | grep -c "^$tone:output")" -ge 2 ]; }
-wait_until 100 tone_ports || fail "the sine client did not register its ports"
+wait_until 30 tone_ports || fail "the sine client did not register its ports"
 jack_connect "$tone:output1" "$client:audio_in_1" && jack_connect "$tone:output2" "$client:audio_in_2" \
     || fail "cannot connect the sine to the plug-in"
 
@@ -217,18 +211,29 @@ heard="$(dry_delay)"
 picture "${shot%.png}-pedal-on.png"
 lamp_on="$(lamp_brightness "${shot%.png}-pedal-on.png")"
 
+# Whether the lamp on the screen is dark, or lit as before the first click; the picture is kept.
+lamp_off=""
+lamp_dark() {
+    picture "${shot%.png}-bypassed.png" || return 1
+    lamp_off="$(lamp_brightness "${shot%.png}-bypassed.png")"
+    awk -v on="${lamp_on:-0}" -v off="${lamp_off:-1}" 'BEGIN { exit !(off < on - 0.1) }'
+}
+lamp_back=""
+lamp_lit() {
+    picture "${shot%.png}-pedal-back.png" || return 1
+    lamp_back="$(lamp_brightness "${shot%.png}-pedal-back.png")"
+    awk -v on="${lamp_on:-0}" -v back="${lamp_back:-0}" 'BEGIN { d = on - back; exit !(d < 0.02 && d > -0.02) }'
+}
+
 xdotool mousemove --sync "$fx" "$fy" click 1 || fail "xdotool cannot click the footswitch"
 for _ in $(seq 10); do
     heard="$(dry_delay)"
     [ "$heard" != none ] && break
 done
-sleep 0.5
-picture "${shot%.png}-bypassed.png"
 case "$heard" in
     ''|none|silent) fail "clicking the footswitch did not bypass the pedal (dry delay: ${heard:-no take}; ${shot%.png}-bypassed.png)" ;;
 esac
-lamp_off="$(lamp_brightness "${shot%.png}-bypassed.png")"
-awk -v on="${lamp_on:-0}" -v off="${lamp_off:-1}" 'BEGIN { exit !(off < on - 0.1) }' \
+wait_until 30 lamp_dark \
     || fail "the lamp did not go dark: brightness ${lamp_on} lit, ${lamp_off} after the click (${shot%.png}-bypassed.png)"
 
 xdotool mousemove --sync "$fx" "$fy" click 1 || fail "xdotool cannot click the footswitch"
@@ -237,11 +242,7 @@ for _ in $(seq 10); do
     [ "$heard" = none ] && break
 done
 [ "$heard" = none ] || fail "clicking the footswitch again did not bring the pedal back (dry delay: ${heard:-no take})"
-sleep 0.5
-picture "${shot%.png}-pedal-back.png"
-lamp_back="$(lamp_brightness "${shot%.png}-pedal-back.png")"
-awk -v on="${lamp_on:-0}" -v back="${lamp_back:-0}" 'BEGIN { d = on - back; exit !(d < 0.02 && d > -0.02) }' \
-    || fail "the lamp did not light again: brightness ${lamp_on} lit, ${lamp_back} after the second click"
+wait_until 30 lamp_lit || fail "the lamp did not light again: brightness ${lamp_on} lit, ${lamp_back} after the second click"
 
 kill -0 "$jalv_pid" 2> /dev/null || fail "jalv.gtk3 ended while the window was open"
 echo "PASSED: jalv.gtk3 showed the pedal (${w}x${h}; $shot), dragging Volume up raised the output from ${before} dB to ${after} dB, and the footswitch bypassed the pedal (the output was the input delayed, bit for bit; lamp ${lamp_on} -> ${lamp_off}) and brought it back"

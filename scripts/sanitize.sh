@@ -78,7 +78,7 @@ for target in "${targets[@]}"; do
     status=0
     # The window tests open real windows: each run gets an Xvfb server of its own.
     runner=()
-    [ "$target" = window_tests ] && runner=(xvfb-run -a -s "-screen 0 1920x1200x24")
+    [ "$target" = window_tests ] && runner=("$scripts/with-xvfb.sh")
 
     if [[ "$target" == replay_* ]]; then
         # A fuzz harness over its committed corpus: one test, passed when every input ran.

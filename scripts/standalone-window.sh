@@ -6,7 +6,7 @@
 # never read or written.
 #
 # Usage: scripts/standalone-window.sh STANDALONE
-# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run or xwininfo is not installed; a failure
+# Exit status: 0 passed, 1 failed, 77 skipped (Xvfb, xauth or xwininfo is not installed; a failure
 # instead under KORVANE_REQUIRE_ALL_TOOLS=1).
 set -uo pipefail
 
@@ -15,48 +15,71 @@ source "$(dirname "$0")/test-skip.sh"
 
 app="${1:?usage: $0 STANDALONE}"
 
-for tool in xvfb-run xwininfo; do
-    command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install xvfb x11-utils)"
-done
+# Bounds the waits for the app: generous, since a busy machine may be slow to start it; the app
+# that does what it should passes as soon as it has.
+readonly WINDOW_SECONDS=60
+readonly SIZE_SECONDS=30
+
+# A screen and a /dev/shm of our own (the app is a JACK client, see scripts/with-own-shm.sh): the
+# script runs itself again inside them.
+if [ -z "${KORVANE_STANDALONE_WINDOW_INSIDE:-}" ]; then
+    scripts="$(cd "$(dirname "$0")" && pwd)"
+    KORVANE_STANDALONE_WINDOW_INSIDE=1 exec "$scripts/with-xvfb.sh" "$scripts/with-own-shm.sh" "$0" "$@"
+fi
+
+command -v xwininfo > /dev/null 2>&1 || skip "xwininfo is not installed (apt-get install x11-utils)"
 [ -x "$app" ] || { echo "FAILED: no Standalone at $app"; exit 1; }
 
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 mkdir -p "$scratch/home"
 
-# Runs inside the Xvfb server: start the app, wait for its window, report the window's size.
-cat > "$scratch/inside.sh" <<'INSIDE'
-set -u
-"$1" > "$2/app.log" 2>&1 &
+fail() { echo "FAILED: $*"; echo "--- app.log"; cat "$scratch/app.log"; exit 1; }
+
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
+    "$app" > "$scratch/app.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 100); do
-    line="$(xwininfo -root -tree 2>/dev/null | grep '"Korvane OD"' | head -n 1)"
+
+# The app's top-level window, as xwininfo lists it: ... "Korvane OD": ... WIDTHxHEIGHT+X+Y ...
+window_line() { xwininfo -root -tree 2> /dev/null | grep '"Korvane OD"' | head -n 1; }
+size_of() { grep -o '[0-9]\+x[0-9]\+[+-]' <<< "$1" | head -n 1 | tr -d '+-'; }
+
+line=""
+end=$((SECONDS + WINDOW_SECONDS))
+while [ "$SECONDS" -lt "$end" ]; do
+    line="$(window_line)"
     [ -n "$line" ] && break
-    kill -0 "$pid" 2>/dev/null || break
+    kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
 done
-sleep 1
-xwininfo -root -tree 2>/dev/null | grep '"Korvane OD"' | head -n 1
-kill -0 "$pid" 2>/dev/null && echo "running"
-kill "$pid" 2>/dev/null
+[ -n "$line" ] || fail "no window named \"Korvane OD\" within $WINDOW_SECONDS s"
+
+# The window appears before the app has given it its size (at first it is 128x128): wait until it
+# is at least as large as the pedal window's default size, 540x760 (tall and Medium, with no
+# settings stored), as it must become.
+width=0
+height=0
+end=$((SECONDS + SIZE_SECONDS))
+while :; do
+    line="$(window_line)"
+    size="$(size_of "$line")"
+    width="${size%x*}"
+    height="${size#*x}"
+    [ -n "$size" ] && [ "$width" -ge 540 ] && [ "$height" -ge 760 ] && break
+    kill -0 "$pid" 2> /dev/null || fail "the app ended by itself"
+    [ "$SECONDS" -lt "$end" ] || fail "the window is ${size:-of unknown size} after $SIZE_SECONDS s, smaller than the pedal window's 540x760"
+    sleep 0.1
+done
+
+kill -0 "$pid" 2> /dev/null || fail "the app ended by itself"
+kill "$pid"
 wait "$pid"
-echo "exit $?"
-INSIDE
-
-out="$(HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
-       timeout 60 xvfb-run -a -s "-screen 0 1920x1200x24" bash "$scratch/inside.sh" "$app" "$scratch")"
-echo "$out"
-
-line="$(echo "$out" | grep '"Korvane OD"' | head -n 1)"
-[ -n "$line" ] || { echo "FAILED: no window named \"Korvane OD\""; cat "$scratch/app.log"; exit 1; }
-echo "$out" | grep -qx running || { echo "FAILED: the app ended by itself"; cat "$scratch/app.log"; exit 1; }
-
-# xwininfo prints the geometry as WIDTHxHEIGHT+X+Y.
-size="$(echo "$line" | grep -o '[0-9]\+x[0-9]\+[+-]' | head -n 1 | tr -d '+-')"
-width="${size%x*}"
-height="${size#*x}"
-if [ -z "$size" ] || [ "$width" -lt 540 ] || [ "$height" -lt 760 ]; then
-    echo "FAILED: the window is ${size:-of unknown size}, smaller than the pedal window's 540x760"
-    exit 1
-fi
+echo "the app, asked to quit, exited with status $?"
+pid=""
 echo "PASSED: the Standalone shows a ${width}x${height} window"

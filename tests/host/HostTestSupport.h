@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "MessagePump.h"
+
 #include <functional>
 #include <string>
 
@@ -59,8 +61,10 @@ juce::AudioBuffer<float> readWav (const juce::File& file);
     shapes differ. */
 double maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, juce::String* where = nullptr);
 
+using KorvaneOD::test::kReactMs;
+
 /** Runs the message loop until `done` returns true or timeoutMs passes; returns `done()`. */
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 3000);
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = kReactMs);
 
 /** What the X server shows in a screen area (black where it cannot tell). The plug-in draws into a
     window of its own, embedded in the host's, so the host's components alone cannot picture it;

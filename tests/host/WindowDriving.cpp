@@ -93,11 +93,11 @@ namespace
 juce::String whyWindowsCannotBeDriven()
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        return "no X display (host_tests runs under xvfb-run when it is installed: apt-get install xvfb xauth)";
+        return "no X display (ctest runs host_tests under scripts/with-xvfb.sh when Xvfb is installed: apt-get install xvfb xauth)";
     if (juce::SystemStats::getEnvironmentVariable ("KORVANE_PRIVATE_DISPLAY", {}) != "1")
         return "the display is not a private Xvfb one, and the test would move its pointer and type into it "
-               "(ctest runs host_tests under xvfb-run when it is installed: apt-get install xvfb xauth; "
-               "by hand: KORVANE_PRIVATE_DISPLAY=1 xvfb-run -a -s '-screen 0 1920x1200x24' host_tests)";
+               "(ctest runs host_tests under scripts/with-xvfb.sh when Xvfb is installed: apt-get install xvfb xauth; "
+               "by hand: KORVANE_PRIVATE_DISPLAY=1 scripts/with-xvfb.sh scripts/with-own-shm.sh host_tests)";
     if (! onPath ("xdotool"))
         return "xdotool is not installed (apt-get install xdotool)";
     return {};

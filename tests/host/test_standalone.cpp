@@ -2,6 +2,7 @@
 // device types it offers (from the shared code it links), opened on JACK's dummy driver.
 
 #include "ChildProcess.h"
+#include "MessagePump.h"
 #include "MissingTool.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,34 +144,21 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
         EXPECT_EQ (typeNames[0], "ALSA") << "ALSA stays the default device type";
     }
 
-    if (! onPath ("jackd") || ! onPath ("jack_wait") || ! onPath ("jack_lsp"))
-        KORVANE_SKIP_FOR_MISSING_TOOL ("jackd, jack_wait or jack_lsp is not installed (apt-get install jackd2)");
-
+    // The server, as every test starts one: on the dummy driver, in the /dev/shm of its own that
+    // ctest gives this program (scripts/with-own-shm.sh), so that nothing an earlier run left
+    // there stops it from starting. The wait returns once the driver's ports are listed: the
+    // device takes its channels from the ports it sees when it is made.
+    const std::string server = KORVANE_SOURCE_DIR "/scripts/jack-server.sh";
     ScratchFolder scratch;
     ASSERT_TRUE (scratch.created());
-    ChildProcess jackd ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256" },
-                        environmentWith ({}, {}), scratch.path ("jackd"));
+    ChildProcess jackd ({ server, "run" }, environmentWith ({}, {}), scratch.path ("jackd"));
     ASSERT_TRUE (jackd.started());
 
-    ChildProcess wait ({ "jack_wait", "-w", "-t", "10" }, environmentWith ({}, {}), scratch.path ("jack_wait"));
+    ChildProcess wait ({ server, "wait" }, environmentWith ({}, {}), scratch.path ("jack_wait"));
     if (wait.exitCode (kHangLimit) != 0 || jackd.waitFor (std::chrono::milliseconds (0)))
-        KORVANE_SKIP_FOR_MISSING_TOOL ("the JACK server does not start on this machine:\n"
-                                       << readFile (scratch.path ("jackd.out")) << readFile (scratch.path ("jackd.err")));
-
-    // The server answers before its driver's ports are all listed; the device takes its channels
-    // from the ports it sees when it is made, so wait for both pairs.
-    const auto portsListed = [&]
-    {
-        ChildProcess list ({ "jack_lsp" }, environmentWith ({}, {}), scratch.path ("jack_lsp"));
-        const auto ports = list.exitCode (kHangLimit) == 0 ? readFile (scratch.path ("jack_lsp.out")) : std::string();
-        return ports.find ("system:capture_2") != std::string::npos && ports.find ("system:playback_2") != std::string::npos;
-    };
-
-    const auto listedBy = std::chrono::steady_clock::now() + kHangLimit;
-    while (! portsListed() && std::chrono::steady_clock::now() < listedBy)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-
-    ASSERT_TRUE (portsListed()) << "the dummy driver never listed two capture and two playback ports";
+        KORVANE_SKIP_FOR_MISSING_TOOL ("the JACK server does not start here:\n"
+                                       << readFile (scratch.path ("jack_wait.out")) << readFile (scratch.path ("jackd.out"))
+                                       << readFile (scratch.path ("jackd.err")));
 
     // What the user does in the Standalone's audio settings: pick JACK from the device types (the
     // list they show has scanned them), then its "system" device for output and input.
@@ -193,6 +182,20 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
     ASSERT_TRUE (device->isOpen()) << device->getLastError();
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+
+    // The device counts a channel as active once the server shows its port connected, which on a
+    // busy machine may be a little after the device has asked for the connection; the device
+    // then catches up on the message thread when the server reports the connection.
+    const auto bothPairsActive = [device]
+    {
+        KorvaneOD::test::dispatchPendingMessages();
+        return device->getActiveInputChannels().countNumberOfSetBits() == 2
+            && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    };
+    const auto activeBy = std::chrono::steady_clock::now() + kHangLimit;
+    while (! bothPairsActive() && std::chrono::steady_clock::now() < activeBy)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
 

@@ -1,5 +1,5 @@
 // The Standalone app's pedal window, used for presets on an X screen (the suite runs host_tests
-// under xvfb-run) as a person uses it: two app processes sharing a home of their own, real pointer
+// under Xvfb) as a person uses it: two app processes sharing a home of their own, real pointer
 // clicks and typed keys through the X server (xdotool). What happened is read back from the
 // screen, from the app's windows and from the presets file the two apps share; the keys the
 // pedal window must leave to itself, a save under a file-size limit and a damaged settings file
@@ -35,9 +35,6 @@ using namespace KorvaneOD::hosttest;
 using namespace KorvaneOD::test::grid;
 using KorvaneOD::test::ChildProcess;
 using KorvaneOD::ui::art::Asset;
-
-/** Bounds every wait for the app to react: generous, since the suite may run beside it. */
-constexpr int kReactMs = 20000;
 
 /** The Volume knob, whose picture shows its value. */
 constexpr Area kVolumeKnob = areaOf (Asset::knobVolume);

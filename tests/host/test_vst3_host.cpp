@@ -127,7 +127,7 @@ protected:
         through the plug-in's and the host's message threads). */
     static int settledHostLatency (juce::AudioPluginInstance& instance, int expectedLatency)
     {
-        runMessageLoopUntil ([&] { return instance.getLatencySamples() == expectedLatency; }, 3000);
+        runMessageLoopUntil ([&] { return instance.getLatencySamples() == expectedLatency; });
         // Let a late, different report arrive too, so that it is not mistaken for agreement.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         return instance.getLatencySamples();

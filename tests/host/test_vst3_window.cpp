@@ -20,7 +20,7 @@ using namespace KorvaneOD::hosttest;
 TEST (Vst3Window, HostShowsThePedalWindow)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        KORVANE_SKIP_FOR_MISSING_TOOL ("no X display (the test runs under xvfb-run where it is installed)");
+        KORVANE_SKIP_FOR_MISSING_TOOL ("no X display (ctest runs the test under scripts/with-xvfb.sh where Xvfb is installed)");
 
     // An installed plug-in finds its resources in the user's data folder; give it a data folder
     // holding the build's bundle, and a home of its own for the settings and presets files.
@@ -50,23 +50,28 @@ TEST (Vst3Window, HostShowsThePedalWindow)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    runMessageLoopUntil ([] { return false; }, 1500);
+
+    // The pedal's navy enclosure fills the middle of the panel once the window has painted.
+    juce::Image picture;
+    int navy = 0;
+    const auto showsPedal = [&]
+    {
+        picture = grabScreen (editor->getScreenBounds());
+        navy = 0;
+        for (int y = 200; y < juce::jmin (600, picture.getHeight()); y += 4)
+            for (int x = 150; x < juce::jmin (390, picture.getWidth()); x += 4)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                navy += c.getBlue() > c.getRed() + 30 && c.getBlue() > 60 ? 1 : 0;
+            }
+        return navy > 3000;
+    };
+    runMessageLoopUntil (showsPedal);
+    KorvaneOD::test::writeScreenshot (picture, "vst3-window.png");
 
     // Tall and Medium with no settings stored.
     EXPECT_EQ (editor->getWidth(), 540);
     EXPECT_EQ (editor->getHeight(), 760);
-
-    const auto picture = grabScreen (editor->getScreenBounds());
-    KorvaneOD::test::writeScreenshot (picture, "vst3-window.png");
-
-    // The pedal's navy enclosure fills the middle of the panel.
-    int navy = 0;
-    for (int y = 200; y < 600; y += 4)
-        for (int x = 150; x < 390; x += 4)
-        {
-            const auto c = picture.getPixelAt (x, y);
-            navy += c.getBlue() > c.getRed() + 30 && c.getBlue() > 60 ? 1 : 0;
-        }
     EXPECT_GT (navy, 3000) << "the pedal is not shown (see build/screenshots/vst3-window.png)";
 
     editor.reset();

@@ -1,5 +1,5 @@
 // The VST3's window in JUCE's VST3 host, used for presets on an X screen (the suite runs
-// host_tests under xvfb-run) as a user uses it: real pointer clicks and typed keys through the X
+// host_tests under Xvfb) as a user uses it: real pointer clicks and typed keys through the X
 // server (xdotool); what happened is read back from the screen, the host's view of the parameters
 // and the presets file on disk. Skipped, saying why, where there is no X screen or no xdotool
 // (failed where every tool is required, see MissingTool.h).
@@ -129,20 +129,20 @@ protected:
 
     bool waitForPedal (juce::AudioProcessorEditor& editor)
     {
-        return runMessageLoopUntil ([&] { return navyShare (grab (editor)) >= 0.2; }, 20000);
+        return runMessageLoopUntil ([&] { return navyShare (grab (editor)) >= 0.2; }, kReactMs);
     }
 
     /** Waits until the window shows a change in an area since the picture `from`: a dialog or a
         menu open, a mark shown. Typing is sent only after it, to what the window then shows. */
     static bool showsChange (const juce::AudioProcessorEditor& editor, const juce::Image& from, Area area)
     {
-        return runMessageLoopUntil ([&] { return changed (from, grab (editor), area); }, 5000);
+        return runMessageLoopUntil ([&] { return changed (from, grab (editor), area); }, kReactMs);
     }
 
     /** Waits until an area of the window looks again as in the picture `from`: a dialog closed. */
     static bool showsAsIn (const juce::AudioProcessorEditor& editor, const juce::Image& from, Area area)
     {
-        return runMessageLoopUntil ([&] { return ! changed (from, grab (editor), area); }, 5000);
+        return runMessageLoopUntil ([&] { return ! changed (from, grab (editor), area); }, kReactMs);
     }
 
     /** Clicks a top-bar control of a window, wherever the window is and whatever its size. */
@@ -191,10 +191,10 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
 
     // Next from nothing loads the first factory preset; previous from there goes back to Default.
     ASSERT_TRUE (click (*first.editor, kNext));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) != defaults; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) != defaults; }, kReactMs))
         << "clicking the next arrow loaded no preset";
     ASSERT_TRUE (click (*first.editor, kPrevious));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) == defaults; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return values (*first.instance) == defaults; }, kReactMs))
         << "clicking the previous arrow did not go back to Default";
 
     // A sound of our own, set as a host sets it, then saved under a typed name.
@@ -210,7 +210,7 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_TRUE (xdotool ("type --delay 20 'Road Test'"));
     keep (*first.editor, "save-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds ("Road Test"); }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds ("Road Test"); }, kReactMs))
         << "no \"Road Test\" in " << presetsFile().getFullPathName() << ":\n" << presetsFile().loadFileAsString();
 
     // A second instance lists it last in its preset menu: choose the last row with the keyboard.
@@ -226,7 +226,7 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_TRUE (xdotool ("key Up"));
     keep (*second.editor, "preset-menu");
     ASSERT_TRUE (xdotool ("key Return"));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (secondGain->getValue() - 0.8125f) < 1.0e-4f; }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::abs (secondGain->getValue() - 0.8125f) < 1.0e-4f; }, kReactMs))
         << "the last row of the second window's preset menu did not load \"Road Test\" (Gain "
         << secondGain->getValue() << ")";
 
@@ -236,7 +236,7 @@ TEST_F (Vst3WindowTest, PresetsThroughTheWindowWithPointerAndKeys)
     ASSERT_TRUE (showsChange (*second.editor, loaded, kDialogTitle)) << "DELETE opened no dialog";
     keep (*second.editor, "delete-dialog");
     ASSERT_TRUE (xdotool ("key Return"));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }, 5000))
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return presetsFile().existsAsFile() && ! presetsFileHolds ("Road Test"); }, kReactMs))
         << "\"Road Test\" is still in " << presetsFile().getFullPathName();
 
     // Close the first window with its preset menu open; the menu's late result must find nothing
@@ -300,7 +300,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
         ASSERT_TRUE (showsChange (editor, marked, kDialogTitle)) << "SAVE opened no dialog";
         ASSERT_TRUE (xdotool (juce::String ("type --delay 20 '") + name + "'"));
         ASSERT_TRUE (xdotool ("key Return"));
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds (name); }, 5000)) << name;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return presetsFileHolds (name); }, kReactMs)) << name;
     }
     ASSERT_TRUE (showsAsIn (editor, noDialog, kDialogEdge)) << "the save dialog is still open";
     const auto before = presetsFile().loadFileAsString();
@@ -314,7 +314,7 @@ TEST_F (Vst3WindowTest, UnwritablePresetsFileInTheWindow)
                 if (! changed (from, picture, area))
                     return false;
             return ! dialogShown || ! changed (from, picture, kDialogEdge);
-        }, 5000);
+        }, kReactMs);
     };
 
     {
@@ -424,17 +424,17 @@ TEST_F (Vst3WindowTest, FootswitchClickBypassesTheSound)
     keep (editor, "pedal-on");
     const auto on = grab (editor);
 
+    // The click reaches the window as an X event, and the lamp is drawn after the switch has
+    // changed the parameter: once the lamp shows it, the sound must too.
     ASSERT_TRUE (click (editor, footswitch));
-    runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return differingPixels (on, grab (editor), lamp) > 100; }))
+        << "the lamp did not change (build/screenshots/vst3-footswitch-bypassed.png)";
     EXPECT_EQ (render (5), Heard::dry) << "clicking the footswitch did not bypass the sound";
     keep (editor, "footswitch-bypassed");
-    const auto bypassed = grab (editor);
-    EXPECT_GT (differingPixels (on, bypassed, lamp), 100) << "the lamp did not change (build/screenshots/vst3-footswitch-bypassed.png)";
 
     ASSERT_TRUE (click (editor, footswitch));
-    runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return differingPixels (on, grab (editor), lamp) < 10; })) << "the lamp did not light again";
     EXPECT_EQ (render (5), Heard::pedal) << "clicking the footswitch again did not bring the pedal back";
-    EXPECT_LT (differingPixels (on, grab (editor), lamp), 10) << "the lamp did not light again";
 
     instance.releaseResources();
 }

@@ -20,4 +20,19 @@ int dispatchPendingMessages (int maxMessages)
     return dispatched;
 }
 
+bool dispatchMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        dispatchPendingMessages();
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+}
+
 } // namespace KorvaneOD::test

@@ -61,17 +61,7 @@ struct PresetWindow
         about; false when it never does. */
     static bool waitFor (const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 500; ++i)
-        {
-            dispatchPendingMessages();
-
-            if (condition())
-                return true;
-
-            juce::Thread::sleep (10);
-        }
-
-        return condition();
+        return dispatchMessagesUntil (condition);
     }
 
     KorvaneODProcessor processor;

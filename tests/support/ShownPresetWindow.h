@@ -1,6 +1,6 @@
 #pragma once
 
-// A PresetWindow on an X screen (the window suites run under xvfb-run), active as a click would
+// A PresetWindow on an X screen (the window suites run under Xvfb), active as a click would
 // make it, with its user presets in a home of its own.
 
 #include "MessagePump.h"

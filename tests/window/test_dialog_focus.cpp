@@ -43,6 +43,13 @@ protected:
         }
     }
 
+    /** Whether the component gets the keyboard focus, which comes with the window's X events:
+        waits for it, within a bound. */
+    static bool takesTheFocus (juce::Component& component)
+    {
+        return KorvaneOD::test::dispatchMessagesUntil ([&] { return component.hasKeyboardFocus (false); });
+    }
+
     template <typename Panel, typename... Args>
     Panel* show (Args&&... args)
     {
@@ -97,10 +104,9 @@ protected:
 TEST_F (DialogFocus, SaveDialogFocusesItsFieldWithTheWholeTextSelected)
 {
     auto* dialog = showDialog (true);
-    settle();
 
     auto& field = dialog->getTextField();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    ASSERT_TRUE (takesTheFocus (field));
     EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, 4));
 
     // Typing replaces the selected text; return confirms with it.
@@ -124,9 +130,8 @@ TEST_F (DialogFocus, ClickingAButtonLeavesTheFocusInTheField)
 {
     // A refused save keeps the dialog open with an error line; the user types on at once.
     auto* dialog = showDialog (true);
-    settle();
     auto& field = dialog->getTextField();
-    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    ASSERT_TRUE (takesTheFocus (field));
 
     click (dialog->getConfirmButton());
     EXPECT_EQ (calls, 1);
@@ -137,8 +142,7 @@ TEST_F (DialogFocus, ClickingAButtonLeavesTheFocusInTheField)
 TEST_F (DialogFocus, DialogWithoutFieldTakesTheFocusItself)
 {
     auto* dialog = showDialog (false);
-    settle();
-    ASSERT_TRUE (dialog->hasKeyboardFocus (false));
+    ASSERT_TRUE (takesTheFocus (*dialog));
 
     type (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (calls, 0);
@@ -158,8 +162,7 @@ TEST_F (DialogFocus, EscapeClosesTheAboutPanel)
 {
     auto* about = show<AboutPanel> (skin);
     about->onClose = [this] { layer.close(); };
-    settle();
-    ASSERT_TRUE (about->hasKeyboardFocus (false));
+    ASSERT_TRUE (takesTheFocus (*about));
 
     type (juce::KeyPress::escapeKey);
     EXPECT_FALSE (layer.isVisible());
@@ -169,12 +172,10 @@ TEST_F (DialogFocus, EscapeClosesTheAboutPanel)
 TEST_F (DialogFocus, AReplacingDialogTakesTheFocus)
 {
     auto* save = showDialog (true);
-    settle();
-    ASSERT_TRUE (save->getTextField().hasKeyboardFocus (false));
+    ASSERT_TRUE (takesTheFocus (save->getTextField()));
 
     auto* replace = showDialog (false);
-    settle();
-    EXPECT_TRUE (replace->hasKeyboardFocus (false));
+    EXPECT_TRUE (takesTheFocus (*replace));
 }
 
 } // namespace

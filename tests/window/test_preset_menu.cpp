@@ -103,7 +103,7 @@ TEST_F (PresetMenuWindow, ANameTypedIntoTheSaveDialogIsSaved)
     bar().saveButton.onClick();
     settle();
     ASSERT_NE (dialog(), nullptr);
-    ASSERT_TRUE (dialog()->getTextField().hasKeyboardFocus (false));
+    ASSERT_TRUE (waitFor ([this] { return dialog()->getTextField().hasKeyboardFocus (false); }));
 
     for (auto c : juce::String ("Warm"))
         type (c, c);

@@ -45,7 +45,7 @@ TEST_F (ScriptNamesWindow, NamesInFourScriptsAreListedLoadedAndTyped)
     bar().saveButton.onClick();
     settle();
     ASSERT_NE (dialog(), nullptr);
-    ASSERT_TRUE (dialog()->getTextField().hasKeyboardFocus (false));
+    ASSERT_TRUE (waitFor ([this] { return dialog()->getTextField().hasKeyboardFocus (false); }));
 
     // The loaded name is offered selected; typing replaces it.
     const auto typed = japan + utf8 (" \xe4\xba\x8c"); // 日本 二

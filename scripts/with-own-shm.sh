@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a command with a /dev/shm of its own, empty at the start and gone at the end, for the tests
+# that run JACK servers and clients.
+#
+# JACK keeps what its servers and clients share in /dev/shm: the sockets, the registry of servers
+# (jack-shm-registry, which holds at most eight) and the metadata environment of each user
+# (jack_db-<uid>). A server killed at the wrong moment leaves them behind, and from then on every
+# JACK server of that user fails to start ("unable to join the environment", "Too many servers
+# already active"), in every later run. Here nothing from earlier runs, nor from anyone else's
+# JACK, is seen, and nothing is left behind.
+#
+# The command also runs in a process namespace of its own: when it ends, or this script is
+# killed, every process it started ends with it (a JACK server, an app). An X server must not run
+# inside (X servers check each other's display locks by process id): start it first, with
+# scripts/with-xvfb.sh with-own-shm.sh COMMAND.
+#
+# Needs root, or user namespaces (unshare --user) for others. Where neither works, the command
+# runs as it is, with the machine's /dev/shm: scripts/jack-server.sh then declines to start a
+# server (the tests that need one skip, saying why).
+#
+# Everything inside talks only to a server started inside (scripts/jack-server.sh); no client
+# starts a server by itself.
+#
+# Usage: scripts/with-own-shm.sh COMMAND [ARGS...]
+# Exit status: the command's.
+set -uo pipefail
+
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+
+# The namespace a /dev/shm of our own was mounted in, as /proc names it; "none" where it could
+# not be made. Only a process in that very namespace counts as inside.
+this_namespace() { readlink /proc/self/ns/mnt; }
+
+export JACK_DEFAULT_SERVER=korvane-test
+export JACK_NO_START_SERVER=1
+export JACK_NO_AUDIO_RESERVATION=1
+
+if [ "${1:-}" = --inside ]; then
+    shift
+    mount -t tmpfs -o mode=1777,size=256m korvane-shm /dev/shm || { echo "FAILED: cannot mount a tmpfs on /dev/shm" >&2; exit 1; }
+    KORVANE_OWN_SHM="$(this_namespace)"
+    export KORVANE_OWN_SHM
+    # This shell is the namespace's first process: it stays, so that the command's orphans are
+    # reaped, and everything else in the namespace ends when it does.
+    "$@"
+    exit $?
+fi
+
+# Already inside one: nothing more to do.
+if [ -n "${KORVANE_OWN_SHM:-}" ] && [ "$KORVANE_OWN_SHM" = "$(this_namespace)" ]; then
+    exec "$@"
+fi
+
+namespaces=(--mount --propagation private --pid --fork --kill-child --mount-proc)
+[ "$(id -u)" -eq 0 ] || namespaces=(--user --map-root-user "${namespaces[@]}")
+
+if command -v unshare > /dev/null 2>&1 && unshare "${namespaces[@]}" true 2> /dev/null; then
+    exec unshare "${namespaces[@]}" "$0" --inside "$@"
+fi
+
+echo "with-own-shm: no mount namespace here (needs root or user namespaces): running with the machine's /dev/shm" >&2
+export KORVANE_OWN_SHM=none
+exec "$@"

@@ -137,7 +137,7 @@ void atTheLimit (benchmark::internal::Benchmark* b, int mebibytes)
 }
 
 BENCHMARK (BM_PresetsFile)->Apply ([] (auto* b) { atTheLimit (b, 16); })->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK (BM_PluginState)->Apply ([] (auto* b) { atTheLimit (b, 16); })->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_PluginState)->Apply ([] (auto* b) { atTheLimit (b, 1); })->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_WindowSettings)->Apply ([] (auto* b)
 {
     for (const auto kind : { Kind::nesting, Kind::distinctNames, Kind::longText, Kind::longAttribute, Kind::manyElements })

@@ -48,6 +48,10 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    /** The most text a saved state may hold: a state of ours holds a few hundred bytes, and a
+        larger blob, handed over by a host restoring a session, would keep it waiting. */
+    static constexpr int kMaxStateBytes = 1024 * 1024;
+
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 

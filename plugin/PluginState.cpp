@@ -22,19 +22,20 @@ constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" read as a little-endi
 const juce::Identifier kBypassAsHeard ("bypassAsHeard");
 
 /** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
-    no more text than the blob holds. Null for anything else. */
+    no more text than the blob holds, at most KorvaneODProcessor::kMaxStateBytes. Null for
+    anything else. */
 std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto textBytes = juce::jmin (length, sizeInBytes - 8);
 
-    if (length <= 0)
+    if (length <= 0 || textBytes > KorvaneODProcessor::kMaxStateBytes)
         return {};
 
-    return KorvaneOD::parseXmlDocument (juce::addBytesToPointer (data, 8),
-                                        (size_t) juce::jmin (length, sizeInBytes - 8));
+    return KorvaneOD::parseXmlDocument (juce::addBytesToPointer (data, 8), (size_t) textBytes);
 }
 
 /** Builds a value tree from an XML element: the tag becomes the type, every attribute a string

@@ -59,11 +59,10 @@ harness_max_len() {
     local mib=$((1024 * 1024))
     case "$1" in
         presets_file)        echo $((16 * mib + 64 * 1024)) ;;  # presetsFile::kMaxFileSize, 16 MiB
-        plugin_state)        echo $((16 * mib)) ;;  # no limit of its own; as large as a presets file
+        plugin_state)        echo $((mib + 64 * 1024)) ;;  # KorvaneODProcessor::kMaxStateBytes, 1 MiB
         manifest)            echo $((2 * mib + 64 * 1024)) ;;  # ui::kMaxManifestBytes, 2 MiB
-        brand_mark)          echo $((mib + 64 * 1024)) ;;  # the SVG limit, 1 MiB
         standalone_settings) echo $((mib + 64 * 1024)) ;;  # the Standalone's settings, 1 MiB
-        *)                   echo $mib ;;  # art_check (64 KiB), window_settings (64 KiB)
+        *)                   echo $mib ;;  # art_check, window_settings, brand_mark (64 KiB each)
     esac
 }
 

@@ -121,10 +121,11 @@ INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::Values (
     Row { Kind::manyPresets,   Outcome::read }), rowName);
 
 //==============================================================================
-/*  A host's saved state. The state reader takes a blob of any size a host hands over (up to the
-    2 GiB an int counts); the rows use the presets file's limit, far above any state (a few
-    hundred bytes). The document names the tone, so that a state that is read shows. */
-constexpr std::size_t kStateBytes = (std::size_t) KorvaneOD::presetsFile::kMaxFileSize;
+/*  A host's saved state at its limit (KorvaneODProcessor::kMaxStateBytes of text, framed), less
+    room for what a restore adds (a child for each parameter the state lacks), so that a state
+    that is read is still within the limit when it is saved again. The document names the tone,
+    so that a state that is read shows. */
+constexpr std::size_t kStateBytes = (std::size_t) KorvaneODProcessor::kMaxStateBytes + 8 - 4096;
 constexpr float kToneBefore = 0.9f, kToneInState = 0.25f;
 
 float plainValue (KorvaneODProcessor& processor, const char* id)
@@ -190,6 +191,25 @@ TEST_P (PluginStateAtLimit, IsRestoredOrRefusedWithoutCrashOrStall)
     KorvaneODProcessor again;
     again.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (plainValue (again, "tone"), kToneInState);
+}
+
+TEST_F (PluginStateAtLimit, AStateOneByteBeyondTheLimitIsRefused)
+{
+    // Text padded with a comment to exactly the limit (with its zero byte), then one more.
+    const std::string head = "<Parameters><PARAM id=\"tone\" value=\"0.25\"/><!--", tail = "--></Parameters>";
+
+    for (const auto extra : { 0, 1 })
+    {
+        SCOPED_TRACE (extra);
+        const auto padding = (std::size_t) KorvaneODProcessor::kMaxStateBytes - 1 - head.size() - tail.size() + (std::size_t) extra;
+        const auto blob = worst::stateBlob (head + std::string (padding, 'x') + tail);
+
+        KorvaneODProcessor processor;
+        auto* tone = processor.valueTreeState.getParameter ("tone");
+        tone->setValueNotifyingHost (tone->convertTo0to1 (kToneBefore));
+        processor.setStateInformation (blob.data(), (int) blob.size());
+        EXPECT_EQ (plainValue (processor, "tone"), extra == 0 ? kToneInState : kToneBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (

@@ -418,7 +418,7 @@ TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
 // state the file holds as text), one that took it out of stack, one too large for our reader that
 // was left to JUCE's, a FIFO that JUCE blocked on, and one that is no XML document at all. The
 // app starts and shows its window either way, and quits cleanly; what could not be read is kept
-// aside as it was, and what JUCE writes at the end is a file our reader reads.
+// aside as it was, and what JUCE writes at the end holds none of what hung or crashed it.
 TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
 {
     namespace hostile = KorvaneOD::test::standaloneSettings;

@@ -6,6 +6,7 @@
 
 #include "SmallStack.h"
 #include "StandaloneSettingsFiles.h"
+#include "plugin/XmlInput.h"
 #include "standalone/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,17 @@ std::string asJuceWritesIt()
     return root.toString().toStdString();
 }
 
+/** An audio setup value of elements nested this deep, held as text. */
+std::string nestedAudioSetup (int depth)
+{
+    std::string s = "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"audioSetup\" val=\"";
+    for (int i = 0; i < depth; ++i)
+        s += "&lt;a&gt;";
+    for (int i = 0; i < depth; ++i)
+        s += "&lt;/a&gt;";
+    return s + "\"/></PROPERTIES>";
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Files, StandaloneSettingsCleanUp,
     ::testing::Values (
@@ -168,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "a name JUCE's parser cuts short",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP a\xc2\xb7" "b=\"1\"/></VALUE><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
                true, std::nullopt, "12" },
+        // A value's document sits two levels down in the file, which is read 16 levels deep at most.
+        Case { "a value nested as deep as the file allows", bytes (nestedAudioSetup (KorvaneOD::kMaxXmlDepth - 2)), false, "a", "12" },
+        Case { "a value nested one level deeper", bytes (nestedAudioSetup (KorvaneOD::kMaxXmlDepth - 1)), true, std::nullopt, "12" },
         Case { "text as the value's first child",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\">t<DEVICESETUP/></VALUE><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
                true, std::nullopt, "12" }),

@@ -27,6 +27,11 @@ constexpr const char* kValueAttribute = "val";
     at most kMaxXmlDepth deep as a whole. */
 constexpr int kMaxValueDepth = kMaxXmlDepth - 2;
 
+/** Far more values than JUCE's app stores (about six). The framework's property set looks each
+    name up in a list as it reads it, so a file of tens of thousands of values would cost seconds
+    at every start; the values after these are dropped. */
+constexpr int kMaxValues = 1000;
+
 /** A name the framework's parser reads whole: it takes a name for a run of ASCII letters, digits,
     '_', '-', ':' and '.' (beyond ASCII, of what the C library's locale calls letters or digits,
     which may change; our documents never need those). */
@@ -92,6 +97,7 @@ std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text)
 std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, bool& dropped)
 {
     auto clean = std::make_unique<juce::XmlElement> (kFileTag);
+    int kept = 0;
 
     for (auto* value : read.getChildWithTagNameIterator (kValueTag))
     {
@@ -100,6 +106,12 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
 
         if (name.isEmpty())
             continue;
+
+        if (kept == kMaxValues)
+        {
+            dropped = true;
+            break;
+        }
 
         std::unique_ptr<juce::XmlElement> document;
         juce::String text;
@@ -123,13 +135,14 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             continue;
         }
 
-        auto* kept = clean->createNewChildElement (kValueTag);
-        kept->setAttribute (kNameAttribute, name);
+        auto* element = clean->createNewChildElement (kValueTag);
+        element->setAttribute (kNameAttribute, name);
+        ++kept;
 
         if (document != nullptr)
-            kept->addChildElement (document.release());
+            element->addChildElement (document.release());
         else
-            kept->setAttribute (kValueAttribute, text);
+            element->setAttribute (kValueAttribute, text);
     }
 
     return clean;

@@ -16,7 +16,8 @@
       the framework stores it, as a child element written from our tree (which its parser reads
       safely: no processing instructions, comments or entities, names it knows, a few levels);
     - any other value is text without a '<', which the framework's parser refuses at once;
-    - a value our reader refuses is dropped;
+    - a value our reader refuses is dropped, and so are values beyond the first thousand (JUCE's
+      app stores about six; reading many costs the framework time quadratic in their number);
     - a file that is too large, not a regular file (a FIFO, a folder, a device), not readable, not
       a properties document, or that held a dropped value, is kept beside it under a name of its
       own ("Korvane OD.settings.unreadable", "-2", ...), and the app starts with the defaults (or

@@ -152,6 +152,15 @@ std::string nestedAudioSetup (int depth)
     return s + "\"/></PROPERTIES>";
 }
 
+/** A file of this many values, windowX first. */
+std::string manyValues (int count)
+{
+    std::string s = "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/>";
+    for (int i = 1; i < count; ++i)
+        s += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"\"/>";
+    return s + "</PROPERTIES>";
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Files, StandaloneSettingsCleanUp,
     ::testing::Values (
@@ -183,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P (
         // A value's document sits two levels down in the file, which is read 16 levels deep at most.
         Case { "a value nested as deep as the file allows", bytes (nestedAudioSetup (KorvaneOD::kMaxXmlDepth - 2)), false, "a", "12" },
         Case { "a value nested one level deeper", bytes (nestedAudioSetup (KorvaneOD::kMaxXmlDepth - 1)), true, std::nullopt, "12" },
+        Case { "more values than any app stores", bytes (manyValues (20000)), true, std::nullopt, "12" },
         Case { "text as the value's first child",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\">t<DEVICESETUP/></VALUE><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
                true, std::nullopt, "12" }),

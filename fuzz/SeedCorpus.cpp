@@ -7,7 +7,7 @@
 // plugin_state/   getStateInformation of a fresh processor and of one with parameters moved
 // window_settings/      the window's settings file as WindowSettings writes it
 // standalone_settings/  the Standalone's settings file as JUCE's app writes it (a device's state,
-//                       the plug-in's state, the window's place) and as the clean-up leaves it
+//                       the plug-in's state, the window's place), and with those values as text
 // brand_mark/     the bundle's brand SVGs          } copied from the resources bundle the build
 // art_check/      the bundle's Info.plist          } draws, when one is given
 
@@ -16,7 +16,6 @@
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
 #include "editor/WindowSettings.h"
-#include "standalone/StandaloneSettings.h"
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/UiResources.h"
 
@@ -134,7 +133,8 @@ namespace
         root.writeTo (scratch);
         copy (scratch, folder.getChildFile ("as-juce-writes-it.settings"));
 
-        // The same values held as text, as another writer may store them, as the clean-up leaves them.
+        // The same values held as text, as another writer may store them (the clean-up writes them
+        // back as the file above).
         juce::XmlElement asText ("PROPERTIES");
         for (auto* value : root.getChildIterator())
         {
@@ -146,8 +146,6 @@ namespace
         }
         asText.writeTo (scratch);
         copy (scratch, folder.getChildFile ("values-as-text.settings"));
-        KorvaneOD::standalone::makeSettingsSafeToRead (scratch);
-        copy (scratch, folder.getChildFile ("values-as-text-cleaned.settings"));
     }
 }
 

@@ -485,9 +485,11 @@ TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
         auto command = readOnlyConfig;
         command.push_back ("true");
         KorvaneOD::test::ChildProcess probe (command, environment, scratch.file ("probe").getFullPathName().toStdString());
+        // Not a missing tool but a machine (a container's seccomp profile, a kernel setting) that
+        // gives no process a namespace of its own: skipped, saying so, even where every tool is required.
         if (probe.exitCode (KorvaneOD::test::kHangLimit) != 0)
-            KORVANE_SKIP_FOR_MISSING_TOOL ("no mount namespace of its own for the app here (unshare --map-root-user --mount): "
-                                           << KorvaneOD::test::readFile (scratch.file ("probe").getFullPathName().toStdString() + ".err"));
+            GTEST_SKIP() << "no mount namespace of its own for the app here (unshare --map-root-user --mount): "
+                         << KorvaneOD::test::readFile (scratch.file ("probe").getFullPathName().toStdString() + ".err");
     }
 
     const struct { const char* name; std::optional<std::string> bytes; } cases[] = {

@@ -113,7 +113,7 @@ void BM_WindowSettings (benchmark::State& state)
 {
     const auto kind = (Kind) state.range (0);
     const worst::Frame frame { "<PROPERTIES><VALUE name=\"size\" val=\"5\"/>", "</PROPERTIES>" };
-    const auto doc = worst::document (kind, frame, KorvaneOD::WindowSettings::kMaxFileBytes, { "VALUE name=\"long\"", "val", "7", 'x' });
+    const auto doc = worst::document (kind, frame, KorvaneOD::kMaxWindowSettingsBytes, { "VALUE name=\"long\"", "val", "7", 'x' });
     state.SetLabel (worst::nameOf (kind));
 
     const auto file = juce::File::createTempFile (".settings");

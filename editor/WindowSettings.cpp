@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace KorvaneOD
 {
 
@@ -17,15 +19,24 @@ WindowSettings::WindowSettings (juce::File settingsFile)
 void WindowSettings::reload()
 {
     values.clear();
+    unreadable = false;
     std::string bytes;
+    const auto path = file.getFullPathName().toStdString();
 
-    if (! files::readRegularFile (file.getFullPathName().toStdString(), kMaxFileBytes, bytes))
+    if (! files::readRegularFile (path, kMaxWindowSettingsBytes, bytes))
+    {
+        struct stat info {};
+        unreadable = ::lstat (path.c_str(), &info) == 0;
         return;
+    }
 
     const auto root = parseXmlDocument (bytes.data(), bytes.size());
 
     if (root == nullptr || root->getTagName() != "PROPERTIES")
+    {
+        unreadable = true;
         return;
+    }
 
     for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
         if (const auto name = value->getStringAttribute ("name"); name.isNotEmpty())
@@ -49,6 +60,17 @@ bool WindowSettings::setInt (const char* key, int value)
         return true;
 
     values[key] = text;
+    const auto path = file.getFullPathName().toStdString();
+
+    if (unreadable)
+    {
+        struct stat info {};
+
+        if (::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode) || ! files::keepAsideAsUnreadable (path))
+            return false;
+
+        unreadable = false;
+    }
 
     juce::XmlElement root ("PROPERTIES");
 
@@ -61,7 +83,7 @@ bool WindowSettings::setInt (const char* key, int value)
 
     juce::MemoryOutputStream out;
     root.writeTo (out, juce::XmlElement::TextFormat());
-    return files::replaceFileContent (file.getFullPathName().toStdString(), out.getData(), out.getDataSize());
+    return files::replaceFileContent (path, out.getData(), out.getDataSize());
 }
 
 } // namespace KorvaneOD

@@ -5,6 +5,9 @@
 //
 // presets_file/   presets documents of presetsFile::document (none, and two user presets)
 // plugin_state/   getStateInformation of a fresh processor and of one with parameters moved
+// window_settings/      the window's settings file as WindowSettings writes it
+// standalone_settings/  the Standalone's settings file as JUCE's app writes it (a device's state,
+//                       the plug-in's state, the window's place), and with those values as text
 // brand_mark/     the bundle's brand SVGs          } copied from the resources bundle the build
 // art_check/      the bundle's Info.plist          } draws, when one is given
 // manifest/       the bundle's image manifest      }
@@ -13,6 +16,7 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
+#include "editor/WindowSettings.h"
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/UiResources.h"
 
@@ -92,6 +96,58 @@ namespace
             write (folder.getChildFile ("moved.bin"), state);
         }
     }
+
+    void writeWindowSettings (const juce::File& folder)
+    {
+        const auto scratch = KorvaneOD::fuzz::home().getChildFile ("seed-window-settings/KorvaneOD.settings");
+        scratch.getParentDirectory().createDirectory();
+        KorvaneOD::WindowSettings settings (scratch);
+        settings.setInt ("layout", 1);
+        settings.setInt ("sizeIndex", -2);
+
+        copy (scratch, folder.getChildFile ("layout-and-size.settings"));
+    }
+
+    void writeStandaloneSettings (const juce::File& folder)
+    {
+        // What JUCE's app writes: the device manager's state as a child element, the rest as text.
+        juce::XmlElement root ("PROPERTIES");
+        const auto add = [&] (const char* name) {
+            auto* value = root.createNewChildElement ("VALUE");
+            value->setAttribute ("name", name);
+            return value;
+        };
+        auto* device = add ("audioSetup")->createNewChildElement ("DEVICESETUP");
+        device->setAttribute ("deviceType", "JACK");
+        device->setAttribute ("audioOutputDeviceName", "system");
+        device->setAttribute ("audioInputDeviceName", "system");
+        device->setAttribute ("audioDeviceRate", 48000.0);
+        device->setAttribute ("audioDeviceBufferSize", 256);
+        device->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Midi Through Port-0");
+        add ("filterState")->setAttribute ("val", "1174.VMjLg...");
+        add ("shouldMuteInput")->setAttribute ("val", "1");
+        add ("windowX")->setAttribute ("val", 40);
+        add ("windowY")->setAttribute ("val", 120);
+
+        const auto scratch = KorvaneOD::fuzz::home().getChildFile ("seed-standalone-settings/Korvane OD.settings");
+        scratch.getParentDirectory().createDirectory();
+        root.writeTo (scratch);
+        copy (scratch, folder.getChildFile ("as-juce-writes-it.settings"));
+
+        // The same values held as text, as another writer may store them (the clean-up writes them
+        // back as the file above).
+        juce::XmlElement asText ("PROPERTIES");
+        for (auto* value : root.getChildIterator())
+        {
+            auto* copied = asText.createNewChildElement ("VALUE");
+            copied->setAttribute ("name", value->getStringAttribute ("name"));
+            copied->setAttribute ("val", value->getFirstChildElement() != nullptr
+                                             ? value->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                             : value->getStringAttribute ("val"));
+        }
+        asText.writeTo (scratch);
+        copy (scratch, folder.getChildFile ("values-as-text.settings"));
+    }
 }
 
 int main (int argc, char** argv)
@@ -107,6 +163,8 @@ int main (int argc, char** argv)
     const juce::File corpus (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     writePresets (corpus.getChildFile ("presets_file"));
     writeStates (corpus.getChildFile ("plugin_state"));
+    writeWindowSettings (corpus.getChildFile ("window_settings"));
+    writeStandaloneSettings (corpus.getChildFile ("standalone_settings"));
 
     if (argc == 3)
     {

@@ -140,28 +140,7 @@ bool write (const juce::File& file, const std::vector<Preset>& presets)
 
 bool moveAside (const juce::File& file)
 {
-    if (occupantOf (file) != Occupant::regularFile)
-        return false;
-
-    const auto folder = file.getParentDirectory();
-    const auto stem = "presets.unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-
-    for (int n = 1; n < 100000; ++n)
-    {
-        const auto backup = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + ".xml");
-
-        if (backup.exists())
-            continue;
-
-        switch (files::moveToNewName (file.getFullPathName().toStdString(), backup.getFullPathName().toStdString()))
-        {
-            case files::MoveResult::moved:     return true;
-            case files::MoveResult::nameTaken: continue;
-            case files::MoveResult::failed:    return false;
-        }
-    }
-
-    return false;
+    return occupantOf (file) == Occupant::regularFile && files::keepAsideAsUnreadable (file.getFullPathName().toStdString());
 }
 
 } // namespace KorvaneOD::presetsFile

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <ctime>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,6 +213,42 @@ MoveResult moveToNewName (const std::string& source, const std::string& destinat
         return MoveResult::nameTaken;
 
     return ::rename (source.c_str(), destination.c_str()) == 0 ? MoveResult::moved : MoveResult::failed;
+}
+
+bool moveToFreeName (const std::string& source, const std::string& stem, const std::string& ending)
+{
+    for (int n = 1; n < 100000; ++n)
+    {
+        const auto candidate = stem + (n == 1 ? std::string() : "-" + std::to_string (n)) + ending;
+
+        switch (moveToNewName (source, candidate))
+        {
+            case MoveResult::moved:     return true;
+            case MoveResult::nameTaken: continue;
+            case MoveResult::failed:    return false;
+        }
+    }
+
+    return false;
+}
+
+bool keepAsideAsUnreadable (const std::string& path)
+{
+    const auto slash = path.find_last_of ('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = path.find_last_of ('.');
+
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = path.size();
+
+    char time[32] = {};
+    const auto now = std::time (nullptr);
+    struct tm local {};
+
+    if (::localtime_r (&now, &local) == nullptr || std::strftime (time, sizeof (time), "%Y%m%d-%H%M%S", &local) == 0)
+        return false;
+
+    return moveToFreeName (path, path.substr (0, dot) + ".unreadable-" + time, path.substr (dot));
 }
 
 } // namespace KorvaneOD::files

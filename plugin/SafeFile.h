@@ -68,4 +68,14 @@ enum class MoveResult { moved, nameTaken, failed };
     moment): a hard link claims the new name atomically, then the old name goes. */
 MoveResult moveToNewName (const std::string& source, const std::string& destination);
 
+/** Moves a file (of any kind) to the first free name of "<stem><ending>", "<stem>-2<ending>",
+    "<stem>-3<ending>", ... through moveToNewName, so that nothing is ever replaced. False when
+    the move failed or every such name is taken. */
+bool moveToFreeName (const std::string& source, const std::string& stem, const std::string& ending);
+
+/** Keeps a file that cannot be read beside it, under "<name>.unreadable-<local time><extension>"
+    ("presets.xml" becomes "presets.unreadable-20261217-041500.xml"), numbered as moveToFreeName
+    numbers when that name is taken. False when the move failed. */
+bool keepAsideAsUnreadable (const std::string& path);
+
 } // namespace KorvaneOD::files

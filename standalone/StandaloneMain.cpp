@@ -1,29 +1,29 @@
-/*  Entry point of the Standalone app. The app itself is JUCE's (StandaloneFilterApp, created
-    through juce_CreateApplication by JUCE's Standalone wrapper); around it this
+/*  Entry point of the Standalone app. The app is JUCE's StandaloneFilterWindow in an application
+    class of our own (JUCE's StandaloneFilterApp, but for where its settings come from); around it
+    this
     - makes sure there is an X display first. Without one JUCE's window code uses a display it
       never got and the process dies of SIGSEGV (an ssh session, a Wayland desktop without
       XWayland), so the user gets a message and a failed exit status instead;
     - ignores SIGXFSZ: a write beyond the file-size limit (ulimit -f) then fails like any other
       failed write, which the presets file reports and cleans up after, instead of killing the app;
     - keeps the keyboard away from the buttons of JUCE's frame around the pedal window (below);
-    - reads JUCE's settings file (audio device, window place) with our own XML reader before JUCE
-      does (below). */
+    - has the app's settings file (audio device, window place) read by our own XML reader before
+      JUCE reads it, and keeps JUCE from reading one that could not be made safe to read
+      (StandaloneSettings.h). */
 
-#include "plugin/SafeFile.h"
-#include "plugin/XmlInput.h"
+#include "standalone/StandaloneSettings.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <X11/Xlib.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string>
-
-juce::JUCEApplicationBase* juce_CreateApplication();
 
 namespace
 {
@@ -142,60 +142,86 @@ PointerOnlyFrameButtons& frameButtons()
     return instance;
 }
 
-/** JUCE's app keeps its settings in a properties file and reads it with the framework's own XML
-    parser, which a damaged or hostile file can send into an endless loop or out of stack (the app
-    would hang or crash at every start). So the file is read with our reader first and written
-    back as the framework writes it, which its parser reads safely; a file our reader cannot read
-    is kept aside under a name of its own, and the app starts with the defaults. */
-juce::File appSettingsFile()
+namespace settings = KorvaneOD::standalone;
+
+/** What the settings file's clean-up left at its path, looked at before the app is made. */
+settings::SettingsFile settingsFileState = settings::SettingsFile::safeToRead;
+
+/** JUCE's StandaloneFilterApp, but for its settings: the properties file JUCE's app uses when
+    it may be read (the same options, so the same file), else settings kept in memory only, so
+    that JUCE never reads what is at the path. */
+class StandaloneApp : public juce::JUCEApplication
 {
-    // The options JUCE's StandaloneFilterApp gives its settings.
-    juce::PropertiesFile::Options options;
-    options.applicationName = juce::CharPointer_UTF8 (JucePlugin_Name);
-    options.filenameSuffix = ".settings";
-    options.folderName = "~/.config";
-    return options.getDefaultFile();
-}
-
-/** Far above a file of some settings and a device's state. */
-constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
-
-void makeSettingsSafeToRead (const juce::File& file)
-{
-    namespace files = KorvaneOD::files;
-
-    std::string bytes;
-    const auto path = file.getFullPathName().toStdString();
-
-    if (! file.existsAsFile() || ! files::readRegularFile (path, kMaxSettingsBytes, bytes))
-        return;
-
-    if (const auto xml = KorvaneOD::parseXmlDocument (bytes.data(), bytes.size()))
+public:
+    StandaloneApp()
     {
-        juce::MemoryOutputStream text;
-        xml->writeTo (text, {});
-
-        if (text.getDataSize() != bytes.size() || std::memcmp (text.getData(), bytes.data(), bytes.size()) != 0)
-            files::replaceFileContent (path, text.getData(), text.getDataSize());
-
-        return;
+        appProperties.setStorageParameters (settings::settingsOptions());
     }
 
-    for (int n = 1; n < 100; ++n)
+    const juce::String getApplicationName() override           { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override        { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override                 { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
     {
-        const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable" + (n > 1 ? "-" + juce::String (n) : juce::String()));
+        juce::PropertySet* userSettings = nullptr;
+        bool owned = false;
 
-        if (files::moveToNewName (path, aside.getFullPathName().toStdString()) != files::MoveResult::nameTaken)
-            return;
+        if (settingsFileState == settings::SettingsFile::safeToRead)
+        {
+            userSettings = appProperties.getUserSettings();
+        }
+        else
+        {
+            std::fprintf (stderr, "Korvane OD: the settings file %s can neither be read safely nor be moved aside; "
+                                  "this session's settings are not kept.\n",
+                          settings::settingsOptions().getDefaultFile().getFullPathName().toRawUTF8());
+            userSettings = new juce::PropertySet();
+            owned = true;
+        }
+
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            userSettings, owned);
+
+        mainWindow->setVisible (true);
+        juce::MessageManager::callAsync ([] { frameButtons().attach(); });
     }
-}
 
-/** JUCE's app, and a first message that runs once its initialise() has opened the window. */
+    void shutdown() override
+    {
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (mainWindow != nullptr)
+            mainWindow->pluginHolder->savePluginState();
+
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        {
+            juce::Timer::callAfterDelay (100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        }
+        else
+        {
+            quit();
+        }
+    }
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};
+
 juce::JUCEApplicationBase* createApplication()
 {
-    auto* app = juce_CreateApplication();
-    juce::MessageManager::callAsync ([] { frameButtons().attach(); });
-    return app;
+    return new StandaloneApp();
 }
 
 } // namespace
@@ -209,7 +235,7 @@ int main (int argc, char* argv[])
     }
 
     std::signal (SIGXFSZ, SIG_IGN);
-    makeSettingsSafeToRead (appSettingsFile());
+    settingsFileState = settings::makeSettingsSafeToRead (settings::settingsOptions().getDefaultFile());
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

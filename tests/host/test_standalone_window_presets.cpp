@@ -10,6 +10,7 @@
 #include "HostTestSupport.h"
 #include "MissingTool.h"
 #include "Screenshots.h"
+#include "StandaloneSettingsFiles.h"
 #include "WindowDriving.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #ifndef KORVANE_STANDALONE
  #error "KORVANE_STANDALONE is defined by the build (tests/host/CMakeLists.txt)"
@@ -407,43 +410,121 @@ TEST_F (StandaloneWindowTest, KeysOnThePedalWindowDoNotOpenTheAudioSettings)
     keep (grabScreen (screenBounds (app->window())), "standalone-audio-settings");
 }
 
-// Saving when the presets file may not grow as large as it must (a file-size limit, ulimit -f):
-// the write stops part-way, and the app, which used to die of SIGXFSZ there and leave the
-// temporary file behind, says so in the save dialog, leaves no temporary file beside the presets
-// file and quits cleanly later. For a new name the error line can say only that the file can't
-// be written (build/screenshots/standalone-save-not-written.png shows it).
-// JUCE's settings file of the app (audio device, window place), damaged: one the framework's
-// parser looped on for ever at every start, and one that is no XML document at all. The app starts
-// either way; the first is read, the second kept aside as it was.
+// JUCE's settings file of the app (audio device, window place), damaged or hostile: files the
+// framework's parser looped on for ever at every start (in the file, or in the audio device's
+// state the file holds as text), one that took it out of stack, one too large for our reader that
+// was left to JUCE's, a FIFO that JUCE blocked on, and one that is no XML document at all. The
+// app starts and shows its window either way, and quits cleanly; what could not be read is kept
+// aside as it was, and what JUCE writes at the end holds none of what hung or crashed it.
 TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
 {
+    namespace hostile = KorvaneOD::test::standaloneSettings;
     const auto settings = home.getChildFile (".config/Korvane OD.settings");
     const auto aside = settings.getSiblingFile ("Korvane OD.settings.unreadable");
+    const auto settingsPath = settings.getFullPathName().toStdString();
+    const auto asidePath = aside.getFullPathName().toStdString();
 
-    const struct { const char* name; std::string bytes; bool keptAside; } cases[] = {
+    // No bytes: a FIFO.
+    const struct { const char* name; std::optional<std::string> bytes; bool keptAside; } cases[] = {
         { "processing instruction then text", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><?x?>t</PROPERTIES>", false },
         { "cut short", "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP", true },
+        { "audio setup that loops JUCE's parser", hostile::audioSetupThatLoops(), false },
+        { "audio setup nested too deep", hostile::audioSetupNestedTooDeep(), true },
+        { "larger than the limit", hostile::largerThanTheLimit(), true },
+        { "a FIFO", std::nullopt, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        aside.deleteFile();
-        ASSERT_TRUE (settings.replaceWithData (c.bytes.data(), c.bytes.size()));
+        ::unlink (asidePath.c_str());
+        ::unlink (settingsPath.c_str());
+        if (c.bytes)
+            ASSERT_TRUE (settings.replaceWithData (c.bytes->data(), c.bytes->size()));
+        else
+            ASSERT_EQ (::mkfifo (settingsPath.c_str(), 0644), 0);
 
         auto app = start ("settings", { 40, 120 });
         ASSERT_NE (app, nullptr);
         EXPECT_EQ (closeAndWait (*app), "");
 
-        EXPECT_EQ (aside.existsAsFile(), c.keptAside);
-        if (c.keptAside)
-        {
-            EXPECT_EQ (aside.loadFileAsString().toStdString(), c.bytes);
-        }
-        EXPECT_FALSE (settings.loadFileAsString().contains ("<?x?>"));
+        struct stat kept {};
+        EXPECT_EQ (::lstat (asidePath.c_str(), &kept) == 0, c.keptAside);
+        if (c.keptAside && c.bytes)
+            EXPECT_TRUE (aside.loadFileAsString().toStdString() == *c.bytes) << "the file kept aside is not the file as it was";
+        if (c.keptAside && ! c.bytes)
+            EXPECT_TRUE (S_ISFIFO (kept.st_mode)) << "the FIFO was not kept aside";
+
+        ASSERT_TRUE (settings.existsAsFile()) << "the app wrote no settings file at its end";
+        const auto written = settings.loadFileAsString();
+        EXPECT_FALSE (written.contains ("<?x?>")) << written;
+        EXPECT_FALSE (written.contains ("<a>")) << "the nested value is still there";
     }
 }
 
+// Where the settings file can be neither moved aside nor replaced (its folder is on a read-only
+// mount), JUCE must not read it: the app starts with settings kept in memory, says so, and leaves
+// the file as it was. The app runs in a mount namespace of its own where ~/.config is read-only.
+TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
+{
+    namespace hostile = KorvaneOD::test::standaloneSettings;
+    if (! KorvaneOD::test::onPath ("unshare"))
+        KORVANE_SKIP_FOR_MISSING_TOOL ("unshare is not installed (apt-get install util-linux)");
+
+    const auto config = home.getChildFile (".config").getFullPathName().toStdString();
+    const auto settings = home.getChildFile (".config/Korvane OD.settings");
+    const auto settingsPath = settings.getFullPathName().toStdString();
+    const std::vector<std::string> readOnlyConfig {
+        "unshare", "--map-root-user", "--mount", "sh", "-c",
+        "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"", "sh", config };
+
+    {
+        auto command = readOnlyConfig;
+        command.push_back ("true");
+        KorvaneOD::test::ChildProcess probe (command, environment, scratch.file ("probe").getFullPathName().toStdString());
+        // Not a missing tool but a machine (a container's seccomp profile, a kernel setting) that
+        // gives no process a namespace of its own: skipped, saying so, even where every tool is required.
+        if (probe.exitCode (KorvaneOD::test::kHangLimit) != 0)
+            GTEST_SKIP() << "no mount namespace of its own for the app here (unshare --map-root-user --mount): "
+                         << KorvaneOD::test::readFile (scratch.file ("probe").getFullPathName().toStdString() + ".err");
+    }
+
+    const struct { const char* name; std::optional<std::string> bytes; } cases[] = {
+        { "audio setup that loops JUCE's parser", hostile::audioSetupThatLoops() },
+        { "a FIFO", std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ::unlink (settingsPath.c_str());
+        if (c.bytes)
+            ASSERT_TRUE (settings.replaceWithData (c.bytes->data(), c.bytes->size()));
+        else
+            ASSERT_EQ (::mkfifo (settingsPath.c_str(), 0644), 0);
+
+        auto app = start ("read-only", { 40, 120 }, readOnlyConfig);
+        ASSERT_NE (app, nullptr);
+        EXPECT_EQ (closeAndWait (*app), "");
+
+        const auto log = KorvaneOD::test::readFile (scratch.file ("read-only").getFullPathName().toStdString() + ".err");
+        EXPECT_NE (log.find ("settings are not kept"), std::string::npos) << "stderr:\n" << log;
+
+        struct stat left {};
+        ASSERT_EQ (::lstat (settingsPath.c_str(), &left), 0);
+        if (c.bytes)
+            EXPECT_TRUE (settings.loadFileAsString().toStdString() == *c.bytes) << "the settings file changed";
+        else
+            EXPECT_TRUE (S_ISFIFO (left.st_mode));
+        EXPECT_EQ (home.getChildFile (".config").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "Korvane OD.settings*"), 1);
+    }
+}
+
+// Saving when the presets file may not grow as large as it must (a file-size limit, ulimit -f):
+// the write stops part-way, and the app, which used to die of SIGXFSZ there and leave the
+// temporary file behind, says so in the save dialog, leaves no temporary file beside the presets
+// file and quits cleanly later. For a new name the error line can say only that the file can't
+// be written (build/screenshots/standalone-save-not-written.png shows it).
 TEST_F (StandaloneWindowTest, SavingUnderAFileSizeLimitSaysTheFileCannotBeWritten)
 {
     if (! KorvaneOD::test::onPath ("prlimit"))

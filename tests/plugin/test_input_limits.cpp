@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (
     Row { Kind::manyElements,  Outcome::either }), rowName);
 
 //==============================================================================
-/*  The window's settings file at its limit (WindowSettings::kMaxFileBytes). A document that is
+/*  The window's settings file at its limit (kMaxWindowSettingsBytes). A document that is
     read gives the stored value; one that is refused gives the fallback. */
 class WindowSettingsAtLimit : public ::testing::TestWithParam<Row>
 {
@@ -233,7 +233,7 @@ TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
 {
     const auto& row = GetParam();
     const worst::Frame frame { "<PROPERTIES><VALUE name=\"size\" val=\"5\"/>", "</PROPERTIES>" };
-    const auto maxBytes = KorvaneOD::WindowSettings::kMaxFileBytes;
+    const auto maxBytes = KorvaneOD::kMaxWindowSettingsBytes;
 
     const auto file = home.folder().getChildFile ("window.settings");
     const auto doc = worst::document (row.kind, frame, maxBytes, { "VALUE name=\"long\"", "val", "7", 'x' });

@@ -9,6 +9,7 @@
 #include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
+#include "editor/WindowSettings.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/dialogs/AboutPanel.h"
 #include "ui/dialogs/DialogLayer.h"
@@ -18,6 +19,8 @@
 #include "ui/skin/SkinLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <optional>
 #include <tuple>
@@ -218,16 +221,27 @@ INSTANTIATE_TEST_SUITE_P (
     KorvaneOD::test::NamedByWhat {});
 
 /** Settings files that froze or crashed the framework's own XML parser (and so the window as it
-    opened) open with the defaults; the first choice then writes a good file. */
+    opened), or that our reader does not read, open with the defaults; the first choice then keeps
+    the file aside as it was (it used to be overwritten with that choice alone) and writes a good
+    one. */
 TEST_F (EditorWindow, HostileSettingsFilesOpenWithTheDefaults)
 {
-    const std::string files[] = { "<PROPERTIES><?x?>t</PROPERTIES>",
-                                  "<PROPERTIES>" + std::string (30000 * 3, '\0') + "</PROPERTIES>",
-                                  [] { std::string s = "<PROPERTIES>"; for (int i = 0; i < 30000; ++i) s += "\xe0\x80\xbc" "VALUE"; return s; }() };
+    // Each with whether our reader refuses it, so that it must be kept aside.
+    const std::pair<std::string, bool> files[] = {
+        { "<PROPERTIES><?x?>t</PROPERTIES>", false },
+        { "<PROPERTIES>" + std::string (30000 * 3, '\0') + "</PROPERTIES>", true },
+        { [] { std::string s = "<PROPERTIES>"; for (int i = 0; i < 30000; ++i) s += "\xe0\x80\xbc" "VALUE"; return s; }(), true },
+        { "<PROPERTIES><VALUE name=\"layout\" val=\"1\"/>", true },
+        { "<PROPERTIES/><!--" + std::string (KorvaneOD::kMaxWindowSettingsBytes, 'x') + "-->", true } };
+    const auto folder = settingsFile().getParentDirectory();
+    const auto keptAside = [&] { return folder.findChildFiles (juce::File::findFiles, false, "KorvaneOD.unreadable-*.settings"); };
 
-    for (const auto& bytes : files)
+    for (const auto& [bytes, refused] : files)
     {
-        ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+        SCOPED_TRACE (bytes.substr (0, 40));
+        ASSERT_TRUE (folder.createDirectory());
+        for (const auto& f : keptAside())
+            f.deleteFile();
         ASSERT_TRUE (settingsFile().replaceWithData (bytes.data(), bytes.size()));
 
         auto& e = open();
@@ -237,6 +251,15 @@ TEST_F (EditorWindow, HostileSettingsFilesOpenWithTheDefaults)
         Probe::choose (e, kLarge);
         EXPECT_EQ (stored ("sizeIndex"), juce::String ("2"));
         editor.reset();
+
+        const auto aside = keptAside();
+        ASSERT_EQ (aside.size(), refused ? 1 : 0) << "an unreadable file must be kept aside, and only such a file";
+        if (! refused)
+            continue;
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.getFirst().loadFileAsData (kept));
+        EXPECT_TRUE (kept.getSize() == bytes.size() && std::memcmp (kept.getData(), bytes.data(), bytes.size()) == 0)
+            << "the file kept aside is not the file as it was";
     }
 }
 

@@ -1,0 +1,60 @@
+// The Standalone app's settings file, made safe to read (standalone::makeSettingsSafeToRead) from
+// any bytes, then read as JUCE's app reads it, on a thread with as small a stack as some hosts
+// give: JUCE's properties file on what is left, every value parsed by JUCE's XML parser as its
+// save does, and the audio device's state as the device manager gets it. JUCE's parser loops for
+// ever or recurses once per level on some documents: a hang or a crash here is such a document
+// that the clean-up let through. What is left must also stay as it is at the next start.
+
+#include "FuzzSupport.h"
+#include "SmallStack.h"
+#include "plugin/SafeFile.h"
+#include "standalone/StandaloneSettings.h"
+
+namespace
+{
+    namespace fuzz = KorvaneOD::fuzz;
+    namespace standalone = KorvaneOD::standalone;
+
+    void readAsJuceDoes (const juce::File& file)
+    {
+        auto options = standalone::settingsOptions();
+        options.doNotSave = true;
+        juce::PropertiesFile properties (file, options);
+
+        for (const auto& value : properties.getAllProperties().getAllValues())
+            juce::parseXML (value);
+
+        if (auto device = properties.getXmlValue ("audioSetup"))
+            device->getChildWithTagNameIterator ("MIDIINPUT");
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    fuzz::prepareProcess();
+
+    const auto folder = fuzz::home().getChildFile ("standalone-settings");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Korvane OD.settings");
+
+    if (! file.replaceWithData (data, size))
+        fuzz::fail ("cannot write the input to a file");
+
+    if (standalone::makeSettingsSafeToRead (file) != standalone::SettingsFile::safeToRead)
+        fuzz::fail ("a file in a folder that may be written was not made safe to read");
+
+    KorvaneOD::test::runOnSmallStack ([&] { readAsJuceDoes (file); });
+
+    // The next start finds nothing to change.
+    const auto left = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    folder.getChildFile ("Korvane OD.settings.unreadable").deleteFile();
+
+    if (standalone::makeSettingsSafeToRead (file) != standalone::SettingsFile::safeToRead
+        || (file.existsAsFile() ? file.loadFileAsString() : juce::String()) != left
+        || folder.getChildFile ("Korvane OD.settings.unreadable").exists())
+        fuzz::fail ("what the clean-up left is changed again at the next start");
+
+    folder.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+/*  Settings files of the Standalone app that hung or crashed it at every start, when JUCE's own
+    XML parser read them (the file itself, or the audio device's state it holds as text). */
+namespace KorvaneOD::test::standaloneSettings
+{
+
+/** The audio device's state holds a processing instruction followed by text: JUCE's parser
+    loops for ever on it once the window is up. */
+inline std::string audioSetupThatLoops()
+{
+    return "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP&gt;&lt;?x?&gt;t&lt;/DEVICESETUP&gt;\"/>"
+           "<VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>";
+}
+
+/** The audio device's state nested 110,000 levels deep (about 1 MB): JUCE's parser, which
+    recurses once per level, runs out of stack. */
+inline std::string audioSetupNestedTooDeep()
+{
+    std::string s = "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"audioSetup\" val=\"";
+    for (int i = 0; i < 110000; ++i)
+        s += "&lt;a&gt;";
+    return s + "\"/></PROPERTIES>";
+}
+
+/** A document JUCE's parser loops on, made larger than the settings file may be (1 MiB) by a
+    comment: a reader that skips large files leaves it to JUCE. */
+inline std::string largerThanTheLimit()
+{
+    return "<PROPERTIES><?x?>t</PROPERTIES><!--" + std::string (1100 * 1024, 'x') + "-->";
+}
+
+} // namespace KorvaneOD::test::standaloneSettings

@@ -59,13 +59,30 @@ trap 'exit 129' HUP
 cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 xauth -q -f "$dir/server-auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2> /dev/null || { echo "FAILED: xauth cannot write $dir/server-auth" >&2; exit 1; }
 
-# The server writes its display number to the pipe once it accepts connections.
+# The server writes its display number to the pipe once it accepts connections. Numbers are tried
+# from FIRST_DISPLAY on, each by the server itself: one whose display is taken (its lock file is
+# made atomically) exits, and the next is tried, so servers starting at once never share one. Low
+# numbers are left to desktops: a program with no DISPLAY set (JUCE then tries :0) must not reach
+# a test's server.
+readonly FIRST_DISPLAY=99 LAST_DISPLAY=999
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$dir/server-auth" 3> "$dir/display" > "$dir/xvfb.log" 2>&1 &
-server=$!
+exec 4<> "$dir/display"   # held open both ways here, so no open of it ever waits
 display=""
-read -r -t "$START_SECONDS" display < "$dir/display"
-if ! [[ "$display" =~ ^[0-9]+$ ]] || ! kill -0 "$server" 2> /dev/null; then
+deadline=$((SECONDS + START_SECONDS))
+for ((n = FIRST_DISPLAY; n <= LAST_DISPLAY && SECONDS < deadline; n++)); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$dir/server-auth" 3> "$dir/display" 4<&- > "$dir/xvfb.log" 2>&1 &
+    server=$!
+    # The server either writes its number or exits.
+    while kill -0 "$server" 2> /dev/null && [ -z "$display" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        read -r -t 1 -u 4 display || true
+    done
+    [[ "$display" =~ ^[0-9]+$ ]] && kill -0 "$server" 2> /dev/null && break
+    display=""
+    wait "$server" 2> /dev/null
+    server=""
+done
+if [ -z "$display" ]; then
     echo "FAILED: Xvfb did not come up within $START_SECONDS s; its log:" >&2
     cat "$dir/xvfb.log" >&2
     exit 1
@@ -77,7 +94,7 @@ xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2> /dev/nu
 
 # The command runs beside this shell, which waits for it: a signal to stop reaches the command
 # and the server at once, not when the command has ended by itself.
-"$@" <&0 &
+"$@" <&0 4<&- &
 command_pid=$!
 wait "$command_pid"
 status=$?

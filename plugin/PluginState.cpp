@@ -1,5 +1,6 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "NumberText.h"
 #include "XmlInput.h"
 
 #include <algorithm>

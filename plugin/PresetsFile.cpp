@@ -1,5 +1,6 @@
 #include "PresetsFile.h"
 #include "SafeFile.h"
+#include "NumberText.h"
 #include "XmlInput.h"
 
 #include <string>

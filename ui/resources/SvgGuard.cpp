@@ -1,6 +1,6 @@
 #include "ui/resources/SvgGuard.h"
 
-#include "XmlInput.h"
+#include "NumberText.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -38,7 +38,7 @@ enum class Kind
     longText,          ///< one text of "x"
     longAttribute,     ///< one attribute value of "x" (on the frame's element and attribute, see fill)
     manyElements,      ///< <a/><a/>…
-    manyPresets        ///< <Preset name="x"/>…, 18 bytes each, as the issue's 600,000 presets
+    manyPresets        ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
 };
 
 inline const char* nameOf (Kind kind)

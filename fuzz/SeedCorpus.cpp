@@ -16,6 +16,8 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
+#include "StandaloneSettingsFiles.h"
+#include "XmlInput.h"
 #include "editor/WindowSettings.h"
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/UiResources.h"
@@ -110,34 +112,17 @@ namespace
 
     void writeStandaloneSettings (const juce::File& folder)
     {
-        // What JUCE's app writes: the device manager's state as a child element, the rest as text.
-        juce::XmlElement root ("PROPERTIES");
-        const auto add = [&] (const char* name) {
-            auto* value = root.createNewChildElement ("VALUE");
-            value->setAttribute ("name", name);
-            return value;
-        };
-        auto* device = add ("audioSetup")->createNewChildElement ("DEVICESETUP");
-        device->setAttribute ("deviceType", "JACK");
-        device->setAttribute ("audioOutputDeviceName", "system");
-        device->setAttribute ("audioInputDeviceName", "system");
-        device->setAttribute ("audioDeviceRate", 48000.0);
-        device->setAttribute ("audioDeviceBufferSize", 256);
-        device->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Midi Through Port-0");
-        add ("filterState")->setAttribute ("val", "1174.VMjLg...");
-        add ("shouldMuteInput")->setAttribute ("val", "1");
-        add ("windowX")->setAttribute ("val", 40);
-        add ("windowY")->setAttribute ("val", 120);
-
         const auto scratch = KorvaneOD::fuzz::home().getChildFile ("seed-standalone-settings/Korvane OD.settings");
         scratch.getParentDirectory().createDirectory();
-        root.writeTo (scratch);
+        const auto written = KorvaneOD::test::standaloneSettings::asJuceWritesIt();
+        scratch.replaceWithText (written);
+        const auto root = KorvaneOD::parseXmlDocument (written.data(), written.size());
         copy (scratch, folder.getChildFile ("as-juce-writes-it.settings"));
 
         // The same values held as text, as another writer may store them (the clean-up writes them
         // back as the file above).
         juce::XmlElement asText ("PROPERTIES");
-        for (auto* value : root.getChildIterator())
+        for (auto* value : root->getChildIterator())
         {
             auto* copied = asText.createNewChildElement ("VALUE");
             copied->setAttribute ("name", value->getStringAttribute ("name"));

@@ -122,25 +122,6 @@ TEST_P (StandaloneSettingsCleanUp, LeavesOnlyWhatJuceReadsSafely)
     EXPECT_FALSE (aside.exists());
 }
 
-/** A file as JUCE's app writes it: the device's state as a child element, the plug-in's state
-    and the window's place as text. */
-std::string asJuceWritesIt()
-{
-    juce::XmlElement root ("PROPERTIES");
-    const auto add = [&] (const char* name) {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", name);
-        return value;
-    };
-    auto* device = add ("audioSetup")->createNewChildElement ("DEVICESETUP");
-    device->setAttribute ("deviceType", "ALSA");
-    device->setAttribute ("audioOutputDeviceName", "Default ALSA Output");
-    device->setAttribute ("audioDeviceRate", 48000.0);
-    add ("filterState")->setAttribute ("val", "1174.VMjLg...");
-    add ("windowX")->setAttribute ("val", 12);
-    return root.toString().toStdString();
-}
-
 /** An audio setup value of elements nested this deep, held as text. */
 std::string nestedAudioSetup (int depth)
 {
@@ -164,7 +145,7 @@ std::string manyValues (int count)
 INSTANTIATE_TEST_SUITE_P (
     Files, StandaloneSettingsCleanUp,
     ::testing::Values (
-        Case { "as JUCE writes it", bytes (asJuceWritesIt()), false, "DEVICESETUP", "12" },
+        Case { "as JUCE writes it", bytes (files::asJuceWritesIt()), false, "DEVICESETUP", "12" },
         // The device's state read by our reader and written as JUCE writes a document value.
         Case { "audio setup that loops JUCE's parser", bytes (files::audioSetupThatLoops()), false, "DEVICESETUP", "12" },
         Case { "audio setup nested too deep", bytes (files::audioSetupNestedTooDeep()), true, std::nullopt, "12" },
@@ -218,7 +199,7 @@ TEST (StandaloneSettingsCleanUpWithoutRoom, WhatCannotBeMovedOrReplacedIsNotToBe
         { "a value our reader refuses", [&] { bytes (files::audioSetupNestedTooDeep()) (file); }, SettingsFile::notToBeRead },
         { "as JUCE writes it, but for the spacing", [&] { bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>") (file); },
           SettingsFile::notToBeRead },
-        { "as JUCE writes it", [&] { bytes (asJuceWritesIt()) (file); }, SettingsFile::safeToRead },
+        { "as JUCE writes it", [&] { bytes (files::asJuceWritesIt()) (file); }, SettingsFile::safeToRead },
         { "nothing", [] {}, SettingsFile::safeToRead },
     };
 

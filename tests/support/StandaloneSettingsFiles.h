@@ -1,11 +1,37 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 
 /*  Settings files of the Standalone app that hung or crashed it at every start, when JUCE's own
     XML parser read them (the file itself, or the audio device's state it holds as text). */
 namespace KorvaneOD::test::standaloneSettings
 {
+
+/** A file as JUCE's app writes it: the device manager's state as a child element, the plug-in's
+    state, the input's mute and the window's place as text. */
+inline std::string asJuceWritesIt()
+{
+    juce::XmlElement root ("PROPERTIES");
+    const auto add = [&] (const char* name) {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", name);
+        return value;
+    };
+    auto* device = add ("audioSetup")->createNewChildElement ("DEVICESETUP");
+    device->setAttribute ("deviceType", "JACK");
+    device->setAttribute ("audioOutputDeviceName", "system");
+    device->setAttribute ("audioInputDeviceName", "system");
+    device->setAttribute ("audioDeviceRate", 48000.0);
+    device->setAttribute ("audioDeviceBufferSize", 256);
+    device->createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Midi Through Port-0");
+    add ("filterState")->setAttribute ("val", "1174.VMjLg...");
+    add ("shouldMuteInput")->setAttribute ("val", "1");
+    add ("windowX")->setAttribute ("val", 12);
+    add ("windowY")->setAttribute ("val", 120);
+    return root.toString().toStdString();
+}
 
 /** The audio device's state holds a processing instruction followed by text: JUCE's parser
     loops for ever on it once the window is up. */

@@ -417,23 +417,28 @@ std::optional<std::string> readableText (const unsigned char* bytes, size_t size
     the ones after it: the framework appends a child by walking its siblings, which a document of
     a million siblings would turn into a hang.
 
-    A document type declaration with an internal subset is refused before expat reads the subset,
-    and so is a reference to an entity that was never declared (expat skips those when the
-    declaration names an external one, which it never reads). No document of ours needs either,
-    and they are where entity expansion, attribute defaults and expat's recursion over entities
-    that refer to entities live. */
+    A document type declaration with an internal subset is refused before expat reads the subset:
+    no document of ours needs one, and it is where entity expansion, attribute defaults and
+    expat's recursion over entities that refer to entities live. A reference to an entity expat
+    skips (one of an external DTD, which is never read) is refused too; in attribute values, where
+    expat leaves such a reference out without a word, the text was refused before it got here
+    (referencesAnUnknownEntity).
+
+    What the tree may cost the framework is bounded in proportion to the document, and so are the
+    distinct attribute names it pools. */
 class TreeBuilder
 {
 public:
-    TreeBuilder (XML_Parser p, int depthLimit)
-        : parser (p), maxDepth (depthLimit)
+    TreeBuilder (XML_Parser p, int depthLimit, size_t inputSize)
+        : parser (p), maxDepth (depthLimit),
+          // What the tree may cost: an element costs the framework far more than its few bytes.
+          budget (8 * inputSize + 1024 * 1024)
     {
         XML_SetUserData (parser, this);
         XML_SetElementHandler (parser, startElement, endElement);
         XML_SetCharacterDataHandler (parser, characterData);
         XML_SetStartDoctypeDeclHandler (parser, startDoctype);
         XML_SetSkippedEntityHandler (parser, skippedEntity);
-        XML_SetEntityDeclHandler (parser, entityDeclaration);
     }
 
     /** The root element, once the whole document was read without a refusal. */
@@ -452,6 +457,15 @@ private:
             XML_StopParser (parser, XML_FALSE);
 
         refused = true;
+    }
+
+    bool spend (size_t bytes)
+    {
+        if (bytes > budget)
+            return false;
+
+        budget -= bytes;
+        return true;
     }
 
     void flushText()
@@ -492,11 +506,12 @@ private:
             return self.refuse();
 
         int count = 0;
+        size_t bytes = std::strlen (name) + 64;
 
-        for (auto** a = attributes; *a != nullptr; a += 2)
-            ++count;
+        for (auto** a = attributes; *a != nullptr; a += 2, ++count)
+            bytes += std::strlen (a[0]) + std::strlen (a[1]);
 
-        if (count > kMaxXmlAttributes || ! self.admitNames (attributes))
+        if (count > kMaxXmlAttributes || ! self.spend (bytes) || ! self.admitNames (attributes))
             return self.refuse();
 
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
@@ -535,6 +550,9 @@ private:
         if (self.refused || self.open.empty() || length <= 0)
             return;
 
+        if (! self.spend ((size_t) length))
+            return self.refuse();
+
         self.text.append (s, (size_t) length);
     }
 
@@ -549,14 +567,9 @@ private:
         static_cast<TreeBuilder*> (userData)->refuse();
     }
 
-    static void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int,
-                                           const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
-    {
-        static_cast<TreeBuilder*> (userData)->refuse();
-    }
-
     XML_Parser parser;
     const int maxDepth;
+    size_t budget;
     bool refused = false;
     std::vector<Open> open;
     std::string text;
@@ -587,7 +600,7 @@ std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t siz
     // External entities are never read.
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    TreeBuilder builder (parser.get(), maxDepth);
+    TreeBuilder builder (parser.get(), maxDepth, text->size());
 
     if (XML_Parse (parser.get(), text->data(), (int) text->size(), XML_TRUE) != XML_STATUS_OK)
         return {};

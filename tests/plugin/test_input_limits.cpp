@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::Values (
     Row { Kind::distinctNames, Outcome::refused },
     Row { Kind::longText,      Outcome::read },
     Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::either },
+    Row { Kind::manyElements,  Outcome::refused }, // its tree would cost far more than the file
     Row { Kind::manyPresets,   Outcome::read }), rowName);
 
 //==============================================================================
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (
     Row { Kind::distinctNames, Outcome::refused },
     Row { Kind::longText,      Outcome::read },
     Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::either }), rowName);
+    Row { Kind::manyElements,  Outcome::refused }), rowName);
 
 //==============================================================================
 /*  The window's settings file at its limit (kMaxWindowSettingsBytes). A document that is

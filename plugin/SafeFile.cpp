@@ -241,11 +241,12 @@ bool keepAsideAsUnreadable (const std::string& path)
     if (dot == std::string::npos || dot <= nameStart)
         dot = path.size();
 
+    // The clock the framework's time reads too; time() may still give the second before.
     char time[32] = {};
-    const auto now = std::time (nullptr);
+    struct timespec now {};
     struct tm local {};
 
-    if (::localtime_r (&now, &local) == nullptr || std::strftime (time, sizeof (time), "%Y%m%d-%H%M%S", &local) == 0)
+    if (::clock_gettime (CLOCK_REALTIME, &now) != 0 || ::localtime_r (&now.tv_sec, &local) == nullptr || std::strftime (time, sizeof (time), "%Y%m%d-%H%M%S", &local) == 0)
         return false;
 
     return moveToFreeName (path, path.substr (0, dot) + ".unreadable-" + time, path.substr (dot));

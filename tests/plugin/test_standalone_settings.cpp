@@ -4,14 +4,15 @@
 // small stack, and a file that could not be read is kept beside it or, where that is impossible,
 // the app is told not to read it.
 
+#include "CaseNames.h"
 #include "SmallStack.h"
 #include "StandaloneSettingsFiles.h"
+#include "TemporaryHome.h"
 #include "plugin/XmlInput.h"
 #include "standalone/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -73,15 +74,11 @@ std::function<void (const juce::File&)> bytes (std::string content)
 class StandaloneSettingsCleanUp : public ::testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvane-settings", "");
-        ASSERT_TRUE (folder.createDirectory());
-    }
+    void SetUp() override   { ASSERT_TRUE (folder.createDirectory()); }
 
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File folder;
+    // A folder of this test's own: test processes run side by side.
+    KorvaneOD::test::TemporaryHome home;
+    const juce::File folder = home.folder().getChildFile ("settings");
 };
 
 TEST_P (StandaloneSettingsCleanUp, LeavesOnlyWhatJuceReadsSafely)
@@ -104,11 +101,15 @@ TEST_P (StandaloneSettingsCleanUp, LeavesOnlyWhatJuceReadsSafely)
         EXPECT_EQ (kept.st_ino, before.st_ino) << "something else than the file was kept aside";
         EXPECT_EQ (kept.st_mode & S_IFMT, before.st_mode & S_IFMT);
         if (S_ISREG (kept.st_mode))
+        {
             EXPECT_TRUE (aside.loadFileAsString() == original) << "the file kept aside is not the file as it was";
+        }
     }
 
     if (file.exists())
+    {
         ASSERT_TRUE (file.existsAsFile()) << "something other than a file is left where JUCE reads";
+    }
 
     const auto read = readAsJuceDoes (file);
     EXPECT_EQ (read.audioSetup != nullptr ? std::optional (read.audioSetup->getTagName()) : std::nullopt, c.audioSetupTag);
@@ -177,19 +178,14 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "text as the value's first child",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\">t<DEVICESETUP/></VALUE><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
                true, std::nullopt, "12" }),
-    [] (const auto& info) {
-        auto name = info.param.what;
-        for (auto& ch : name)
-            if (! std::isalnum ((unsigned char) ch))
-                ch = '_';
-        return name;
-    });
+    KorvaneOD::test::NamedByWhat());
 
 /** A file whose name leaves no room for ".unreadable" or a temporary name beside it: it can be
     neither moved aside nor replaced, and the app must not read it. */
 TEST (StandaloneSettingsCleanUpWithoutRoom, WhatCannotBeMovedOrReplacedIsNotToBeRead)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvane-settings", "");
+    const KorvaneOD::test::TemporaryHome home;
+    const auto folder = home.folder().getChildFile ("settings");
     ASSERT_TRUE (folder.createDirectory());
     const auto file = folder.getChildFile (std::string (245, 'k') + ".settings");
 

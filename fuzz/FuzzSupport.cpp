@@ -62,6 +62,19 @@ juce::File home()
     return process().temporaryHome.folder();
 }
 
+juce::File inputAsFile (const char* folderName, const char* fileName, const std::uint8_t* data, std::size_t size)
+{
+    const auto folder = home().getChildFile (folderName);
+    folder.deleteRecursively();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (fileName);
+
+    if (! file.replaceWithData (data, size))
+        fail ("cannot write the input to a file");
+
+    return file;
+}
+
 void dispatchPendingMessages()
 {
     test::dispatchPendingMessages();

@@ -24,6 +24,10 @@ void prepareProcess();
 /** The temporary home folder prepareProcess() set up. */
 juce::File home();
 
+/** The input written as `fileName` in a folder of that name below home(), emptied first, so that
+    nothing of an earlier input is left beside it. */
+juce::File inputAsFile (const char* folderName, const char* fileName, const std::uint8_t* data, std::size_t size);
+
 /** Delivers the messages the input left on the message queue (asynchronous updates, timers'
     posts), as a host's message loop would between two calls, so nothing piles up across inputs. */
 void dispatchPendingMessages();

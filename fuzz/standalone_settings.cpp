@@ -33,13 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     fuzz::prepareProcess();
 
-    const auto folder = fuzz::home().getChildFile ("standalone-settings");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("Korvane OD.settings");
-
-    if (! file.replaceWithData (data, size))
-        fuzz::fail ("cannot write the input to a file");
+    const auto file = fuzz::inputAsFile ("standalone-settings", "Korvane OD.settings", data, size);
+    const auto folder = file.getParentDirectory();
 
     if (standalone::makeSettingsSafeToRead (file) != standalone::SettingsFile::safeToRead)
         fuzz::fail ("a file in a folder that may be written was not made safe to read");

@@ -14,13 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     namespace fuzz = KorvaneOD::fuzz;
     fuzz::prepareProcess();
 
-    const auto folder = fuzz::home().getChildFile ("window-settings");
-    folder.deleteRecursively();
-    folder.createDirectory();
-    const auto file = folder.getChildFile ("KorvaneOD.settings");
-
-    if (! file.replaceWithData (data, size))
-        fuzz::fail ("cannot write the input to a file");
+    const auto file = fuzz::inputAsFile ("window-settings", "KorvaneOD.settings", data, size);
+    const auto folder = file.getParentDirectory();
 
     KorvaneOD::test::runOnSmallStack ([&] {
         KorvaneOD::WindowSettings settings (file);

@@ -20,6 +20,9 @@ namespace
 
 constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!" read as a little-endian integer
 
+// The tree's names: a child per parameter, of type PARAM, with its identifier and value.
+const juce::Identifier kParamType ("PARAM"), kIdKey ("id"), kValueKey ("value");
+
 const juce::Identifier kBypassAsHeard ("bypassAsHeard");
 
 /** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
@@ -63,14 +66,13 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
     too). Any other text stays as it was written. */
 void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier idKey ("id"), valueKey ("value");
 
     for (auto child : restored)
     {
-        if (parameters.getParameter (child.getProperty (idKey).toString()) == nullptr)
+        if (parameters.getParameter (child.getProperty (kIdKey).toString()) == nullptr)
             continue;
 
-        const auto* value = child.getPropertyPointer (valueKey);
+        const auto* value = child.getPropertyPointer (kValueKey);
 
         if (value == nullptr)
             continue;
@@ -78,7 +80,7 @@ void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorVa
         const auto text = value->toString();
 
         if (! KorvaneOD::frameworkReadsNumber (text))
-            child.setProperty (valueKey, KorvaneOD::readNumber (text), nullptr);
+            child.setProperty (kValueKey, KorvaneOD::readNumber (text), nullptr);
     }
 }
 
@@ -93,7 +95,6 @@ void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorVa
 void appendChildrenForUnnamedParameters (juce::ValueTree& restored, juce::AudioProcessor& processor,
                                          const juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
 
     juce::StringArray unnamed;
 
@@ -102,16 +103,16 @@ void appendChildrenForUnnamedParameters (juce::ValueTree& restored, juce::AudioP
             unnamed.add (ranged->paramID);
 
     for (const auto& child : restored)
-        unnamed.removeString (child.getProperty (idKey).toString());
+        unnamed.removeString (child.getProperty (kIdKey).toString());
 
     // Identifier order is the byte order of the identifiers, case-sensitive.
     std::sort (unnamed.begin(), unnamed.end());
 
     for (const auto& id : unnamed)
     {
-        juce::ValueTree child (paramType);
-        child.setProperty (idKey, id, nullptr);
-        child.setProperty (valueKey, (double) parameters.getRawParameterValue (id)->load(), nullptr);
+        juce::ValueTree child (kParamType);
+        child.setProperty (kIdKey, id, nullptr);
+        child.setProperty (kValueKey, (double) parameters.getRawParameterValue (id)->load(), nullptr);
         restored.appendChild (child, nullptr);
     }
 }
@@ -126,11 +127,10 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (bypassBesideHostSwitch)
     {
-        static const juce::Identifier idKey ("id"), valueKey ("value");
-        auto bypassChild = copy.getChildWithProperty (idKey, juce::String (KorvaneOD::ids::kBypass));
+            auto bypassChild = copy.getChildWithProperty (kIdKey, juce::String (KorvaneOD::ids::kBypass));
 
         if (bypassChild.isValid())
-            bypassChild.setProperty (valueKey, hostBypass.bypassedAsHeard() ? 1.0 : 0.0, nullptr);
+            bypassChild.setProperty (kValueKey, hostBypass.bypassedAsHeard() ? 1.0 : 0.0, nullptr);
 
         copy.setProperty (kBypassAsHeard, 1, nullptr);
     }

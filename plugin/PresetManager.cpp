@@ -113,8 +113,6 @@ void PresetManager::loadMenuEntry (const MenuEntry& entry)
     }
 }
 
-// Both take the name by value: a caller may pass the name of a row of the list, which the reread
-// of the file replaces before the name is used.
 juce::String PresetManager::storableName (const juce::String& name)
 {
     juce::String kept;
@@ -127,6 +125,8 @@ juce::String PresetManager::storableName (const juce::String& name)
     return kept;
 }
 
+// Both take the name by value: a caller may pass the name of a row of the list, which the reread
+// of the file replaces before the name is used.
 bool PresetManager::savePreset (juce::String name)
 {
     name = storableName (name);

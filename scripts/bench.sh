@@ -88,27 +88,28 @@ for path in sys.argv[1:]:
 PY
 }
 
+# One of the benchmark programs that print their own cases, medians only.
+medians() {
+    "$build/bench/$1" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+        --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true
+}
+
 case "$only" in
     all|engine)    run engine;    table "$build/bench-engine.json" ;;&
     all|processor) run processor; table "$build/bench-processor.json" ;;&
-    all|circuit)
-        "$build/bench/korvane_bench_circuit" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
+    all|circuit)   medians korvane_bench_circuit ;;&
     all|skin)
         echo
         echo "Full repaint of the panel at the Large size (1.2x) in the software renderer, medians:"
-        "$build/bench/korvane_bench_skin" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
+        medians korvane_bench_skin ;;&
     all|window)
         echo
         echo "Opening the window (construction to first full paint, tall Medium), medians:"
-        "$build/bench/korvane_bench_window" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
+        medians korvane_bench_window ;;&
     all|brand)
         echo
         echo "Reading and drawing a brand mark at each of the SVG guard's limits (and refusing past them), medians:"
-        "$build/bench/korvane_bench_brand_mark" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-            --benchmark_min_time="$minTime" 2>/dev/null | grep -E "median" || true ;;&
+        medians korvane_bench_brand_mark ;;&
     all|limits)
         echo
         echo "Reading the costliest documents at each reader's size limit, one read each (several take seconds):"

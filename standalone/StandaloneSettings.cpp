@@ -113,23 +113,19 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             break;
         }
 
+        // The framework takes the first child for the value, whatever else is there; else the
+        // text, which it parses again when it holds markup.
+        auto* first = value->getFirstChildElement();
+        const auto text = first != nullptr ? juce::String() : value->getStringAttribute (kValueAttribute);
+        const bool holdsDocument = first != nullptr || text.containsChar ('<');
         std::unique_ptr<juce::XmlElement> document;
-        juce::String text;
 
-        if (auto* first = value->getFirstChildElement())
-        {
-            // The framework takes the first child for the value, whatever else is there.
+        if (first != nullptr)
             document = documentToKeep (*first);
-        }
-        else
-        {
-            text = value->getStringAttribute (kValueAttribute);
+        else if (holdsDocument)
+            document = documentInText (text);
 
-            if (text.containsChar ('<'))
-                document = documentInText (text);
-        }
-
-        if (document == nullptr && (value->getFirstChildElement() != nullptr || text.containsChar ('<')))
+        if (holdsDocument && document == nullptr)
         {
             dropped = true;
             continue;

@@ -46,6 +46,17 @@ struct Row
 
 std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << worst::nameOf (row.kind); }
 
+/** A reader's rows: every kind of worst case, with what the reader must make of it. */
+std::vector<Row> rowsOf (Outcome (*outcomeOf) (Kind))
+{
+    std::vector<Row> rows;
+
+    for (const auto kind : worst::kAllKinds)
+        rows.push_back ({ kind, outcomeOf (kind) });
+
+    return rows;
+}
+
 std::string rowName (const ::testing::TestParamInfo<Row>& info)   { return worst::nameOf (info.param.kind); }
 
 void writeBytes (const juce::File& file, const std::string& bytes)
@@ -111,14 +122,29 @@ TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::refused },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::refused }, // its tree would cost far more than the file
-    Row { Kind::manyPresets,   Outcome::read }), rowName);
+Outcome presetsFileOutcome (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::nesting:
+        case Kind::entityChain:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+        case Kind::manyElements:      // its tree would cost far more than the file
+            return Outcome::refused;
+
+        case Kind::longText:
+        case Kind::longAttribute:
+        case Kind::manyPresets:
+            return Outcome::read;
+    }
+
+    return Outcome::either;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (rowsOf (presetsFileOutcome)), rowName);
 
 //==============================================================================
 /*  A host's saved state at its limit (KorvaneODProcessor::kMaxStateBytes of text, framed), less
@@ -212,13 +238,29 @@ TEST_F (PluginStateAtLimit, AStateOneByteBeyondTheLimitIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::refused },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::refused }), rowName);
+Outcome pluginStateOutcome (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::nesting:
+        case Kind::entityChain:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+        case Kind::manyElements:
+            return Outcome::refused;
+
+        case Kind::longText:
+        case Kind::longAttribute:
+        case Kind::manyPresets:
+            return Outcome::read;
+    }
+
+    return Outcome::either;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::ValuesIn (rowsOf (pluginStateOutcome)), rowName);
 
 //==============================================================================
 /*  The window's settings file at its limit (kMaxWindowSettingsBytes). A document that is
@@ -261,12 +303,30 @@ TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::either },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::either }), rowName);
+Outcome windowSettingsOutcome (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::nesting:
+        case Kind::entityChain:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+            return Outcome::refused;
+
+        case Kind::longText:
+        case Kind::longAttribute:
+            return Outcome::read;
+
+        case Kind::manyElements:
+        case Kind::manyPresets:
+            return Outcome::either;
+    }
+
+    return Outcome::either;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::ValuesIn (rowsOf (windowSettingsOutcome)), rowName);
 
 } // namespace

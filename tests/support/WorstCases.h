@@ -28,37 +28,57 @@ struct Frame
     }
 };
 
-/** What fills the frame. */
+/** What fills the frame: for each structure of the framework that outside input reaches, the
+    input that costs it the most for its size (the list of those costs, with the bound that keeps
+    each linear, is docs/input-costs.md). Where the cost depends on the order of what is read,
+    each order is a kind of its own. */
 enum class Kind
 {
-    nesting,           ///< <a><a>… then as many </a>: the deepest nesting
-    entityChain,       ///< an internal subset of entities each defined through the one before, the
-                       ///  last referenced in an attribute value and in text
-    distinctNames,     ///< elements of 250 attributes each, every name new to the document
-    longText,          ///< one text of "x"
-    longAttribute,     ///< one attribute value of "x" (on the frame's element and attribute, see fill)
-    manyElements,      ///< <a/><a/>…
-    manyPresets        ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    nesting,                     ///< <a><a>… then as many </a>: the deepest nesting
+    entityChain,                 ///< an internal subset of entities each defined through the one
+                                 ///  before, the last referenced in an attribute value and in text
+    distinctAttributeNames,      ///< elements of 250 attributes each, every name new to the
+                                 ///  document, in ascending order: the framework pools every name
+    distinctAttributeNamesDescending, ///< the same in descending order: every new name goes to the
+                                 ///  front of the pool's sorted array
+    distinctElementNames,        ///< empty elements, every tag name new, ascending
+    distinctElementNamesDescending, ///< the same, descending
+    longText,                    ///< one text of "x"
+    longAttribute,               ///< one attribute value of "x" (on the frame's element and
+                                 ///  attribute, see fill)
+    manyElements,                ///< <a/><a/>…
+    manyPresets                  ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+};
+
+/** Every kind, for the readers' tables of rows: a reader meets every cost. */
+inline constexpr Kind kAllKinds[] {
+    Kind::nesting, Kind::entityChain,
+    Kind::distinctAttributeNames, Kind::distinctAttributeNamesDescending,
+    Kind::distinctElementNames, Kind::distinctElementNamesDescending,
+    Kind::longText, Kind::longAttribute, Kind::manyElements, Kind::manyPresets
 };
 
 inline const char* nameOf (Kind kind)
 {
     switch (kind)
     {
-        case Kind::nesting:        return "Nesting";
-        case Kind::entityChain:    return "EntityChain";
-        case Kind::distinctNames:  return "DistinctNames";
-        case Kind::longText:       return "LongText";
-        case Kind::longAttribute:  return "LongAttribute";
-        case Kind::manyElements:   return "ManyElements";
-        case Kind::manyPresets:    return "ManyPresets";
+        case Kind::nesting:                           return "Nesting";
+        case Kind::entityChain:                       return "EntityChain";
+        case Kind::distinctAttributeNames:            return "DistinctAttributeNames";
+        case Kind::distinctAttributeNamesDescending:  return "DistinctAttributeNamesDescending";
+        case Kind::distinctElementNames:              return "DistinctElementNames";
+        case Kind::distinctElementNamesDescending:    return "DistinctElementNamesDescending";
+        case Kind::longText:                          return "LongText";
+        case Kind::longAttribute:                     return "LongAttribute";
+        case Kind::manyElements:                      return "ManyElements";
+        case Kind::manyPresets:                       return "ManyPresets";
     }
 
     return "?";
 }
 
-/** The attributes per element of Kind::distinctNames: as many as an element may carry, short of
-    the readers' limit per element. */
+/** The attributes per element of Kind::distinctAttributeNames: as many as an element may carry,
+    short of the readers' limit per element. */
 inline constexpr int kNamesPerElement = 250;
 
 /** The element and attribute that Kind::longAttribute sets. */
@@ -70,17 +90,18 @@ struct Attribute
     char filler = 'x';
 };
 
-/** Name number n in a base-36 spelling, starting with a letter. */
-inline std::string distinctName (std::uint64_t n)
-{
-    std::string name = "n";
+/** Name number n of kNameLetters lower-case letters, in the order of their numbers (ascending)
+    or the reverse (descending): names the framework's pool sorts as they are numbered. */
+inline constexpr int kNameLetters = 5;
 
-    do
-    {
-        name += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
-        n /= 36;
-    }
-    while (n != 0);
+inline std::string distinctName (std::uint64_t n, bool descending = false)
+{
+    constexpr std::uint64_t count = 26ull * 26 * 26 * 26 * 26;
+    auto number = descending ? count - 1 - n % count : n % count;
+    std::string name (kNameLetters, 'a');
+
+    for (int i = kNameLetters; --i >= 0; number /= 26)
+        name[(size_t) i] = (char) ('a' + number % 26);
 
     return name;
 }
@@ -136,8 +157,10 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
             break;
         }
 
-        case Kind::distinctNames:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
         {
+            const bool descending = kind == Kind::distinctAttributeNamesDescending;
             doc += frame.open;
             const auto limit = maxBytes - frame.close.size();
             std::uint64_t next = 0;
@@ -148,7 +171,7 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
                 element = "<a";
 
                 for (int i = 0; i < kNamesPerElement; ++i)
-                    element += " " + distinctName (next++) + "=\"\"";
+                    element += " " + distinctName (next++, descending) + "=\"\"";
 
                 element += "/>";
 
@@ -157,6 +180,19 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
 
                 doc += element;
             }
+
+            doc += frame.close;
+            break;
+        }
+
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+        {
+            const bool descending = kind == Kind::distinctElementNamesDescending;
+            doc += frame.open;
+
+            for (std::size_t i = 0; i < room / (kNameLetters + 3); ++i)
+                doc += "<" + distinctName (i, descending) + "/>";
 
             doc += frame.close;
             break;

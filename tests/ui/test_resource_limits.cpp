@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -127,14 +128,41 @@ TEST_P (PlistAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::Values (
-    PlistRow { Kind::nesting,       Outcome::refused },
-    PlistRow { Kind::entityChain,   Outcome::refused },
-    PlistRow { Kind::distinctNames, Outcome::either },
-    PlistRow { Kind::longText,      Outcome::read },
-    PlistRow { Kind::longAttribute, Outcome::read },
-    PlistRow { Kind::manyElements,  Outcome::either }),
-    plistRowName);
+Outcome plistOutcome (Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::nesting:
+        case Kind::entityChain:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+            return Outcome::refused;
+
+        case Kind::longText:
+        case Kind::longAttribute:
+            return Outcome::read;
+
+        case Kind::manyElements:
+        case Kind::manyPresets:
+            return Outcome::either;
+    }
+
+    return Outcome::either;
+}
+
+std::vector<PlistRow> plistRows()
+{
+    std::vector<PlistRow> rows;
+
+    for (const auto kind : worst::kAllKinds)
+        rows.push_back ({ kind, plistOutcome (kind) });
+
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::ValuesIn (plistRows()), plistRowName);
 
 //==============================================================================
 /*  The image manifest at kMaxManifestBytes. */

@@ -27,35 +27,8 @@ using worst::Kind;
 using KorvaneOD::test::runOnSmallStack;
 using KorvaneOD::test::TemporaryHome;
 
-/** What the reader must make of the document. */
-enum class Outcome
-{
-    refused,   ///< not ours: nothing of it is taken
-    read,      ///< read, with what it holds
-    either     ///< read or refused, as long as what is read is right: a document the reader may
-               ///  refuse by what its tree would cost (elements of four bytes each take more than
-               ///  the reader lets a document of its size add) or, at a small size, by its count
-               ///  of distinct names
-};
-
-struct Row
-{
-    Kind kind;
-    Outcome outcome;
-};
-
-std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << worst::nameOf (row.kind); }
-
-/** A reader's rows: every kind of worst case, with what the reader must make of it. */
-std::vector<Row> rowsOf (Outcome (*outcomeOf) (Kind))
-{
-    std::vector<Row> rows;
-
-    for (const auto kind : worst::kAllKinds)
-        rows.push_back ({ kind, outcomeOf (kind) });
-
-    return rows;
-}
+using worst::Outcome;
+using worst::Row;
 
 std::string rowName (const ::testing::TestParamInfo<Row>& info)   { return worst::nameOf (info.param.kind); }
 
@@ -122,29 +95,8 @@ TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-Outcome presetsFileOutcome (Kind kind)
-{
-    switch (kind)
-    {
-        case Kind::nesting:
-        case Kind::entityChain:
-        case Kind::distinctAttributeNames:
-        case Kind::distinctAttributeNamesDescending:
-        case Kind::distinctElementNames:
-        case Kind::distinctElementNamesDescending:
-        case Kind::manyElements:      // its tree would cost far more than the file
-            return Outcome::refused;
-
-        case Kind::longText:
-        case Kind::longAttribute:
-        case Kind::manyPresets:
-            return Outcome::read;
-    }
-
-    return Outcome::either;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (rowsOf (presetsFileOutcome)), rowName);
+// Elements of four bytes: their tree would cost far more than the file.
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::refused, Outcome::read)), rowName);
 
 //==============================================================================
 /*  A host's saved state at its limit (KorvaneODProcessor::kMaxStateBytes of text, framed), less
@@ -238,29 +190,7 @@ TEST_F (PluginStateAtLimit, AStateOneByteBeyondTheLimitIsRefused)
     }
 }
 
-Outcome pluginStateOutcome (Kind kind)
-{
-    switch (kind)
-    {
-        case Kind::nesting:
-        case Kind::entityChain:
-        case Kind::distinctAttributeNames:
-        case Kind::distinctAttributeNamesDescending:
-        case Kind::distinctElementNames:
-        case Kind::distinctElementNamesDescending:
-        case Kind::manyElements:
-            return Outcome::refused;
-
-        case Kind::longText:
-        case Kind::longAttribute:
-        case Kind::manyPresets:
-            return Outcome::read;
-    }
-
-    return Outcome::either;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::ValuesIn (rowsOf (pluginStateOutcome)), rowName);
+INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::refused, Outcome::read)), rowName);
 
 //==============================================================================
 /*  The window's settings file at its limit (kMaxWindowSettingsBytes). A document that is
@@ -303,30 +233,6 @@ TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-Outcome windowSettingsOutcome (Kind kind)
-{
-    switch (kind)
-    {
-        case Kind::nesting:
-        case Kind::entityChain:
-        case Kind::distinctAttributeNames:
-        case Kind::distinctAttributeNamesDescending:
-        case Kind::distinctElementNames:
-        case Kind::distinctElementNamesDescending:
-            return Outcome::refused;
-
-        case Kind::longText:
-        case Kind::longAttribute:
-            return Outcome::read;
-
-        case Kind::manyElements:
-        case Kind::manyPresets:
-            return Outcome::either;
-    }
-
-    return Outcome::either;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::ValuesIn (rowsOf (windowSettingsOutcome)), rowName);
+INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);
 
 } // namespace

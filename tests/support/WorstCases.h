@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 /*  Documents that cost an XML reader the most for their size, made up to a given size, so that a
     reader can be handed the worst of what its own size limit lets through. The tests read each at
@@ -76,6 +78,64 @@ inline const char* nameOf (Kind kind)
 
     return "?";
 }
+
+/** What a reader must make of a worst case. */
+enum class Outcome
+{
+    refused,   ///< not ours: nothing of it is taken
+    read,      ///< read, with what it holds
+    either     ///< read or refused, as long as what is read is right: a document the reader may
+               ///  refuse by what its tree would cost (elements of a few bytes each take more than
+               ///  a reader lets a document of its size add)
+};
+
+/** One row of a reader's table: a kind and what the reader must make of it. */
+struct Row
+{
+    Kind kind;
+    Outcome outcome;
+};
+
+/** A reader's table: every kind, with what the reader must make of it. Every reader refuses
+    nesting beyond its depth, entities and more distinct names than its allowance, and reads long
+    text and values; what it makes of many small elements depends on how its tree's cost compares
+    with its size, and the reader says. */
+inline std::vector<Row> rowsOf (Outcome manyElements, Outcome manyPresets)
+{
+    std::vector<Row> rows;
+
+    for (const auto kind : kAllKinds)
+    {
+        switch (kind)
+        {
+            case Kind::nesting:
+            case Kind::entityChain:
+            case Kind::distinctAttributeNames:
+            case Kind::distinctAttributeNamesDescending:
+            case Kind::distinctElementNames:
+            case Kind::distinctElementNamesDescending:
+                rows.push_back ({ kind, Outcome::refused });
+                break;
+
+            case Kind::longText:
+            case Kind::longAttribute:
+                rows.push_back ({ kind, Outcome::read });
+                break;
+
+            case Kind::manyElements:
+                rows.push_back ({ kind, manyElements });
+                break;
+
+            case Kind::manyPresets:
+                rows.push_back ({ kind, manyPresets });
+                break;
+        }
+    }
+
+    return rows;
+}
+
+inline std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << nameOf (row.kind); }
 
 /** The attributes per element of Kind::distinctAttributeNames: as many as an element may carry,
     short of the readers' limit per element. */

@@ -85,15 +85,8 @@ TEST_F (ResourceLimits, TheCompleteBundleIsUsable)
 //==============================================================================
 /*  Info.plist at kMaxPlistBytes: the version is read from a document that is ours, and none from
     one that is refused. */
-enum class Outcome { refused, read, either };
-
-struct PlistRow
-{
-    Kind kind;
-    Outcome outcome;
-};
-
-std::ostream& operator<< (std::ostream& out, const PlistRow& row)   { return out << worst::nameOf (row.kind); }
+using worst::Outcome;
+using PlistRow = worst::Row;
 
 std::string plistRowName (const ::testing::TestParamInfo<PlistRow>& info)   { return worst::nameOf (info.param.kind); }
 
@@ -128,41 +121,7 @@ TEST_P (PlistAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-Outcome plistOutcome (Kind kind)
-{
-    switch (kind)
-    {
-        case Kind::nesting:
-        case Kind::entityChain:
-        case Kind::distinctAttributeNames:
-        case Kind::distinctAttributeNamesDescending:
-        case Kind::distinctElementNames:
-        case Kind::distinctElementNamesDescending:
-            return Outcome::refused;
-
-        case Kind::longText:
-        case Kind::longAttribute:
-            return Outcome::read;
-
-        case Kind::manyElements:
-        case Kind::manyPresets:
-            return Outcome::either;
-    }
-
-    return Outcome::either;
-}
-
-std::vector<PlistRow> plistRows()
-{
-    std::vector<PlistRow> rows;
-
-    for (const auto kind : worst::kAllKinds)
-        rows.push_back ({ kind, plistOutcome (kind) });
-
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::ValuesIn (plistRows()), plistRowName);
+INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), plistRowName);
 
 //==============================================================================
 /*  The image manifest at kMaxManifestBytes. */

@@ -1,5 +1,5 @@
 // What the readers of outside input take for the costliest documents their size limits let
-// through (tests/support/WorstCases.h, one kind for each cost of docs/input-costs.md;
+// through (tests/support/WorstCases.h, one kind for each cost of tests/support/input-costs.md;
 // tests/plugin/test_input_limits.cpp and tests/ui/test_resource_limits.cpp read the same
 // documents on a small stack):
 //   - the presets file: 600,000 presets of 18 bytes (10.8 MB), what every new instance reads;

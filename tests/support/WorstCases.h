@@ -32,8 +32,8 @@ struct Frame
 
 /** What fills the frame: for each structure of the framework that outside input reaches, the
     input that costs it the most for its size (the list of those costs, with the bound that keeps
-    each linear, is docs/input-costs.md). Where the cost depends on the order of what is read,
-    each order is a kind of its own. */
+    each linear, is input-costs.md beside this file). Where the cost depends on the order of what
+    is read, each order is a kind of its own. */
 enum class Kind
 {
     nesting,                     ///< <a><a>… then as many </a>: the deepest nesting

@@ -59,12 +59,15 @@ protected:
         ASSERT_EQ (heard, Heard::pedal);
     }
 
-    /** A new instance in place of the last, with `state` (from saveState()) restored before its
-        first block when it is not empty, as a host opens a session; runs that first block. */
-    void startInstance (const std::string& state)
+    /** A new instance in place of the last, for blocks of `block` samples, with `state` (from
+        saveState()) restored before its first block when it is not empty, as a host opens a
+        session; runs that first block. */
+    void startInstance (const std::string& state, int block = kBlock)
     {
         std::string error;
-        instance = PluginInstance::create (host, kRate, kBlock, {}, error);
+        blockSize = block;
+        instance.reset();
+        instance = PluginInstance::create (host, kRate, blockSize, {}, error);
         ASSERT_NE (instance, nullptr) << error;
         ASSERT_EQ (instance->numInputs(), 2);
         ASSERT_EQ (instance->numOutputs(), 2);
@@ -92,7 +95,7 @@ protected:
     {
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < kBlock; ++i, ++time)
+            for (int i = 0; i < blockSize; ++i, ++time)
             {
                 const double t = (double) time / kRate;
                 input[0].push_back ((float) (0.4 * std::sin (kTwoPi * 196.0 * t)));
@@ -102,13 +105,26 @@ protected:
             }
 
             std::string error;
-            ASSERT_TRUE (instance->run (kBlock, error)) << error;
+            ASSERT_TRUE (instance->run (blockSize, error)) << error;
 
             for (const auto& a : instance->announcements())
                 if (a.uri == bypass->uri)
                     announced.push_back (a.value);
 
             heard = classify();
+        }
+    }
+
+    /** Runs blocks as a live host does, each when its time has come, from the first one's start. */
+    void runInRealTime (int blocks)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto blockTime = std::chrono::duration<double> (blockSize / kRate);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (b * blockTime));
+            run (1);
         }
     }
 
@@ -128,12 +144,12 @@ protected:
     /** The last block: the input delayed by the latency, bit for bit, or clearly the pedal. */
     Heard classify() const
     {
-        const long long first = time - kBlock;
+        const long long first = time - blockSize;
         bool exact = true;
         float largest = 0.0f;
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < blockSize; ++i)
             {
                 const long long source = first + i - latency;
                 const float dry = source >= 0 ? input[c][(size_t) source] : 0.0f;
@@ -146,6 +162,7 @@ protected:
     }
 
     Host host;
+    int blockSize = kBlock;
     const Parameter* bypass = nullptr;
     std::unique_ptr<PluginInstance> instance;
     std::vector<float> input[2];
@@ -273,3 +290,110 @@ TEST_F (Lv2Bypass, UnchangedBypassIsNotAnnouncedAgain)
 }
 
 } // namespace
+
+//==============================================================================
+// The host switches its own bypass and then, a moment later, sets the Bypass parameter the other
+// way, as Ardour's Lua console does with no pause between the two: the parameter's word came
+// last and wins, however short the moment, at 64 samples a block (1.3 ms) in real time. The
+// plug-in never sends the host's switch back to the host afterwards, and a save records what is
+// heard. The moments run from one block to beyond the plug-in's hand-over of the host's switch.
+TEST_F (Lv2Bypass, TheSwitchThatChangedLastWinsAtAnySpacing)
+{
+    constexpr int kSmallBlock = 64;
+    constexpr int kSmallFadeBlocks = 4; // 5 ms
+    constexpr int kSettleBlocks = 120;  // 160 ms: many hand-overs, had there been one to make
+
+    struct Row
+    {
+        const char* name;
+        bool portFirst;     // the host's switch: on (true) or off (false)
+        float bypassThen;   // then the Bypass parameter
+        Heard expected;
+    };
+
+    const Row rows[] = {
+        { "the host's switch off, then Bypass 0", false, 0.0f, Heard::pedal },
+        { "the host's switch on again, then Bypass 1", true, 1.0f, Heard::dry },
+    };
+
+    for (const auto& row : rows)
+        for (const int spacing : { 1, 2, 3, 5, 8, 13, 21, 34 })
+        {
+            SCOPED_TRACE (row.name);
+            SCOPED_TRACE (::testing::Message() << spacing << " block(s) apart");
+            ASSERT_NO_FATAL_FAILURE (startInstance ("", kSmallBlock));
+
+            if (row.portFirst)
+            {
+                // Switched off by the host long enough ago that the parameter shows it.
+                instance->setEnabled (false);
+                runUntilAnnounced (1);
+                ASSERT_EQ (announced.size(), 1u);
+                ASSERT_EQ (announced[0], 1.0f);
+            }
+
+            runInRealTime (10);
+            ASSERT_EQ (heard, row.portFirst ? Heard::dry : Heard::pedal);
+
+            instance->setEnabled (row.portFirst);
+            runInRealTime (spacing);
+            setBypassParameter (row.bypassThen);
+            const auto fromTheParameter = announced.size();
+            runInRealTime (kSmallFadeBlocks + 1);
+            EXPECT_EQ (heard, row.expected) << "the later Bypass " << row.bypassThen << " was lost";
+
+            runInRealTime (kSettleBlocks);
+            EXPECT_EQ (heard, row.expected);
+
+            for (size_t i = fromTheParameter; i < announced.size(); ++i)
+                EXPECT_EQ (announced[i], row.bypassThen) << "the plug-in sent Bypass = " << announced[i];
+
+            const auto session = instance->saveState();
+            ASSERT_FALSE (session.empty());
+            ASSERT_NO_FATAL_FAILURE (startInstance (session, kSmallBlock));
+            run (kSmallFadeBlocks + 1);
+            EXPECT_EQ (heard, row.expected) << "the save did not record what was heard";
+        }
+}
+
+// A session saved bypassed, by the Bypass parameter or by the host's switch, and reopened: the
+// first block is already the dry input, without a fade from the pedal (the wrapper prepares the
+// plug-in before the host restores its state). Restored while audio runs, the bypass fades in as
+// any switch does.
+TEST_F (Lv2Bypass, AStateRestoredBeforeAudioStartsWhereItSays)
+{
+    enum class By { parameter, hostSwitch };
+
+    for (const auto by : { By::parameter, By::hostSwitch })
+    {
+        SCOPED_TRACE (by == By::parameter ? "saved with Bypass 1" : "saved with the host's switch off");
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (20);
+
+        if (by == By::parameter)
+            setBypassParameter (1.0f);
+        else
+            instance->setEnabled (false);
+
+        run (kFadeBlocks + 1);
+        runUntilAnnounced (by == By::parameter ? 0 : 1);
+        ASSERT_EQ (heard, Heard::dry);
+        const auto session = instance->saveState();
+        ASSERT_FALSE (session.empty());
+
+        ASSERT_NO_FATAL_FAILURE (startInstance (session));
+        EXPECT_EQ (heard, Heard::dry) << "the first block faded from the pedal";
+        run (kFadeBlocks + 1);
+        EXPECT_EQ (heard, Heard::dry);
+
+        // The same state restored into an instance that is playing the pedal.
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (20);
+        ASSERT_EQ (heard, Heard::pedal);
+        ASSERT_TRUE (instance->restoreState (session));
+        run (1);
+        EXPECT_NE (heard, Heard::dry) << "a restore while audio runs cut to the dry input without a fade";
+        run (kFadeBlocks + 1);
+        EXPECT_EQ (heard, Heard::dry);
+    }
+}

@@ -2,17 +2,22 @@
 // here): a patch:Set of the Bypass parameter and the host's own lv2:enabled port both bypass the
 // pedal with the latency-matched fade, the parameter follows the port so that a window and the host
 // show what is heard, a bypass that did not change is never announced again, and a session saved
-// and reopened through lilv's state sounds as it did.
+// and reopened through lilv's state sounds as it did. Last, the plug-in freed as the last instance
+// of its process leaves nothing behind (the bypass's hand-over has a timer of its own).
 
+#include "ChildProcess.h"
 #include "PluginInstance.h"
 #include "RenderHost.h"
+#include "tests/support/MissingTool.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,8 +294,6 @@ TEST_F (Lv2Bypass, UnchangedBypassIsNotAnnouncedAgain)
     }
 }
 
-} // namespace
-
 //==============================================================================
 // The host switches its own bypass and then, a moment later, sets the Bypass parameter the other
 // way, as Ardour's Lua console does with no pause between the two: the parameter's word came
@@ -397,3 +400,77 @@ TEST_F (Lv2Bypass, AStateRestoredBeforeAudioStartsWhereItSays)
         EXPECT_EQ (heard, Heard::dry);
     }
 }
+
+//==============================================================================
+// A host frees the last instance in its process (a session closed, the plug-in removed): JUCE's
+// wrapper stops its message thread and deletes its message queue right after the plug-in, and
+// nothing of the plug-in's may be left on the heap each time. Checked by valgrind's leak check on
+// this program running the disabled test below, which loads and frees instances in turn, in a
+// process of its own.
+TEST (Lv2Lifetime, FreeingTheLastInstanceLeavesNothingOfThePluginBehind)
+{
+    using namespace KorvaneOD::test;
+
+    if (! onPath ("valgrind"))
+        KORVANE_SKIP_FOR_MISSING_TOOL ("valgrind is not installed");
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.created());
+    const auto log = scratch.path ("valgrind.log");
+    const auto self = std::filesystem::read_symlink ("/proc/self/exe").string();
+
+    ChildProcess child ({ "valgrind", "--leak-check=full", "--show-leak-kinds=definite", "--num-callers=40",
+                          "--log-file=" + log, self, "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=Lv2Lifetime.DISABLED_InstancesComeAndGo" },
+                        environmentWith ({}, {}), scratch.path ("child"));
+    ASSERT_TRUE (child.started());
+    const auto exitCode = child.exitCode (std::chrono::duration_cast<std::chrono::milliseconds> (kHangLimit));
+    ASSERT_EQ (exitCode, 0) << readFile (scratch.path ("child.out")) << readFile (scratch.path ("child.err"));
+
+    const auto report = readFile (log);
+    ASSERT_NE (report.find ("LEAK SUMMARY"), std::string::npos) << report;
+
+    // A record runs from its heading to the first line that holds nothing but valgrind's prefix.
+    const auto blank = [] (const std::string& l) { return l.find_first_not_of ("=0123456789 ") == std::string::npos; };
+    std::istringstream lines (report);
+    std::string record, line;
+    bool inRecord = false;
+
+    while (std::getline (lines, line))
+    {
+        if (line.find ("definitely lost in loss record") != std::string::npos)
+        {
+            inRecord = true;
+            record.clear();
+        }
+
+        if (! inRecord)
+            continue;
+
+        record += line + "\n";
+
+        if (blank (line))
+        {
+            inRecord = false;
+            EXPECT_EQ (record.find ("Korvane OD.so"), std::string::npos) << "lost by the plug-in:\n" << record;
+        }
+    }
+}
+
+TEST (Lv2Lifetime, DISABLED_InstancesComeAndGo)
+{
+    Host host;
+    std::string error;
+    ASSERT_TRUE (host.load (kDefaultPluginUri, KORVANE_LV2_BUNDLE, error)) << error;
+
+    // Whether the wrapper's message thread still delivers a message posted just before it stops
+    // is a race: enough rounds that one that can be lost is.
+    for (int round = 0; round < 8; ++round)
+    {
+        auto instance = PluginInstance::create (host, kRate, kBlock, {}, error);
+        ASSERT_NE (instance, nullptr) << error;
+        ASSERT_TRUE (instance->run (kBlock, error)) << error;
+    }
+}
+
+} // namespace

@@ -48,9 +48,12 @@ constexpr bool meansBypassed (float value) noexcept { return ! (value < 0.5f); }
     render thread's write, a hand-over crossing a restore), the message thread sets the parameter
     to what is heard once it has seen the same disagreement at two polls in a row: a change of the
     parameter takes microseconds from its value to its listeners, so one that is still on its way
-    is never taken for a disagreement.
+    is not taken for a disagreement (should its thread stall between the two for a whole poll,
+    the poll after its arrival sets the parameter right again).
 
-    Render thread: bypassed() once per chunk: atomic loads and stores, no lock, no allocation.
+    Render thread: bypassed() once per chunk: atomic loads and stores, no lock, no allocation; at
+    a switch of the port, the parameter's setValue too, which for juce::AudioParameterBool (the
+    processor's Bypass) is an atomic store and an empty virtual call.
     Message thread: a timer polls for a switch and moves the parameter as a gesture of its own,
     which the wrapper reports to the host once. Nothing is sent while nothing changes. */
 class HostBypass : private juce::AudioProcessorParameter::Listener

@@ -25,6 +25,12 @@ const juce::Identifier kParamType ("PARAM"), kIdKey ("id"), kValueKey ("value");
 
 const juce::Identifier kBypassAsHeard ("bypassAsHeard");
 
+/** The length of the text that a state blob's length field states. */
+int statedTextLength (const void* blob) noexcept
+{
+    return (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob, 4));
+}
+
 /** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
     no more text than the blob holds, at most KorvaneODProcessor::kMaxStateBytes. Null for
     anything else. */
@@ -33,7 +39,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
     if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
         return {};
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = statedTextLength (data);
     const auto textBytes = juce::jmin (length, sizeInBytes - 8);
 
     if (length <= 0 || textBytes > KorvaneODProcessor::kMaxStateBytes)
@@ -183,8 +189,6 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     const auto write = [this, &destData] (const juce::ValueTree& tree)
     {
-        destData.reset();
-
         if (auto xml = tree.createXml())
             copyXmlToBinary (*xml, destData);
     };
@@ -196,7 +200,7 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
     // anew ('>' as "&gt;", every character beyond ASCII as "&#20013;"), so text that was read
     // within the bound can be written beyond it, where the next restore would refuse the whole
     // state. Then the parameters alone are saved: what the plug-in saves always restores.
-    if (destData.getSize() > (size_t) kMaxStateBytes + 9)
+    if (destData.getSize() > 8 && statedTextLength (destData.getData()) > kMaxStateBytes)
     {
         auto parameters = parametersOnly (copy, *this, valueTreeState);
         saveBypassAsHeard (parameters);

@@ -187,7 +187,7 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
         tree.setProperty (kBypassAsHeard, 1, nullptr);
     };
 
-    const auto write = [this, &destData] (const juce::ValueTree& tree)
+    const auto write = [&destData] (const juce::ValueTree& tree)
     {
         if (auto xml = tree.createXml())
             copyXmlToBinary (*xml, destData);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -9,11 +11,6 @@
 
 namespace KorvaneOD
 {
-
-/** The Bypass parameter's value, normalised or plain (its range is 0 to 1), read as the pedal's
-    switch, by every reader alike: anything but a value below one half bypasses, a value that is
-    not a number too. */
-constexpr bool meansBypassed (float value) noexcept { return ! (value < 0.5f); }
 
 /** The pedal's bypass where the host has a bypass switch of its own beside the "bypass"
     parameter: the LV2's lv2:enabled port.

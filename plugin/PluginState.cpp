@@ -136,36 +136,6 @@ bool restoredBypass (const juce::ValueTree& restored, const juce::RangedAudioPar
     return KorvaneOD::meansBypassed (bypass.convertTo0to1 (plain));
 }
 
-/** The parameters of a saved tree and nothing else: its root, holding the mark of the bypass
-    saved as heard when it has one, and a child per parameter with its current value, in
-    identifier order. */
-juce::ValueTree parametersOnly (const juce::ValueTree& saved, juce::AudioProcessor& processor,
-                                const juce::AudioProcessorValueTreeState& parameters)
-{
-    juce::ValueTree tree (saved.getType());
-
-    if (saved.hasProperty (kBypassAsHeard))
-        tree.setProperty (kBypassAsHeard, saved.getProperty (kBypassAsHeard), nullptr);
-
-    juce::StringArray ids;
-
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ids.add (ranged->paramID);
-
-    std::sort (ids.begin(), ids.end());
-
-    for (const auto& id : ids)
-    {
-        juce::ValueTree child (kParamType);
-        child.setProperty (kIdKey, id, nullptr);
-        child.setProperty (kValueKey, (double) parameters.getRawParameterValue (id)->load(), nullptr);
-        tree.appendChild (child, nullptr);
-    }
-
-    return tree;
-}
-
 } // namespace
 
 void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -202,7 +172,9 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
     // state. Then the parameters alone are saved: what the plug-in saves always restores.
     if (destData.getSize() > 8 && statedTextLength (destData.getData()) > kMaxStateBytes)
     {
-        auto parameters = parametersOnly (copy, *this, valueTreeState);
+        // The root and a child per parameter with its value, in identifier order.
+        juce::ValueTree parameters (copy.getType());
+        appendChildrenForUnnamedParameters (parameters, *this, valueTreeState);
         saveBypassAsHeard (parameters);
         write (parameters);
     }

@@ -104,18 +104,19 @@ std::unique_ptr<juce::XmlElement> documentToKeep (const juce::XmlElement& docume
 }
 
 /** The document a value's text holds, read with our reader, or null when our reader refuses it
-    or the framework could not read it back safely. */
-std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text)
+    or the framework could not read it back safely. The names it may bring count against the
+    file's allowance. */
+std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text, XmlNames& names)
 {
     const auto utf8 = text.toRawUTF8();
-    const auto document = parseXmlDocument (utf8, std::strlen (utf8), kMaxValueDepth);
+    const auto document = parseXmlDocument (utf8, std::strlen (utf8), kMaxValueDepth, &names);
     return document != nullptr ? documentToKeep (*document) : nullptr;
 }
 
 /** The properties document to write from what our reader read: each value either as text that
     the framework's parser does not take for a document, or as a document of our tree. Sets
     `dropped` when a value could not be kept. */
-std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, bool& dropped)
+std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, XmlNames& names, bool& dropped)
 {
     auto clean = std::make_unique<juce::XmlElement> (kFileTag);
     int kept = 0;
@@ -144,7 +145,7 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
         if (first != nullptr)
             document = documentToKeep (*first);
         else if (holdsDocument)
-            document = documentInText (text);
+            document = documentInText (text, names);
 
         if (holdsDocument && document == nullptr)
         {
@@ -224,8 +225,13 @@ CleanedSettings makeSettingsSafeToRead (const juce::File& file)
     std::string bytes;
     std::unique_ptr<juce::XmlElement> read;
 
+    // The file and the documents its values hold share one allowance of names: each new name
+    // costs the framework's pool more than the last, and a thousand values of a thousand names
+    // each would hold the app's start for a long time.
+    XmlNames names;
+
     if (files::readRegularFile (path, kMaxStandaloneSettingsBytes, bytes))
-        read = parseXmlDocument (bytes.data(), bytes.size());
+        read = parseXmlDocument (bytes.data(), bytes.size(), kMaxXmlDepth, &names);
 
     bool keepAside = true;
     juce::MemoryBlock written;
@@ -234,7 +240,7 @@ CleanedSettings makeSettingsSafeToRead (const juce::File& file)
     {
         bool dropped = false;
         juce::MemoryOutputStream text;
-        cleanProperties (*read, dropped)->writeTo (text, {});
+        cleanProperties (*read, names, dropped)->writeTo (text, {});
 
         // Written from a tree of a file within the limit, it may still have grown past it (text
         // values written as elements): the next start would refuse it, so it is refused now.

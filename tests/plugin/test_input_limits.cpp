@@ -1,5 +1,5 @@
 // The plug-in's readers of outside input (the presets file, a host's saved state, the window's
-// settings file), each handed the costliest documents its own size limit lets through, read on a
+// settings file, the Standalone's settings file), each handed the costliest documents its own size limit lets through, read on a
 // thread with as small a stack as some hosts give. A reader that recurses once per level or per
 // entity overflows that stack and takes the test program down; one whose cost grows with the
 // square of the size stalls its test until ctest's timeout. Every document must be read or
@@ -11,6 +11,8 @@
 #include "TemporaryHome.h"
 #include "WorstCases.h"
 #include "editor/WindowSettings.h"
+#include "plugin/XmlInput.h"
+#include "standalone/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -234,5 +236,85 @@ TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);
+
+//==============================================================================
+/*  The Standalone's settings file at its limit (kMaxStandaloneSettingsBytes), less room for what
+    writing it again adds (the framework's header, line breaks and indentation: a file that grows
+    beyond the limit is refused), cleaned as the app cleans it before it starts. A document that
+    is read gives the stored value; one that is refused gives none, and is kept aside. */
+class StandaloneSettingsAtLimit : public ::testing::TestWithParam<Row>
+{
+protected:
+    /** The values the app starts with after cleaning a file of these bytes. */
+    juce::StringPairArray clean (const std::string& doc)
+    {
+        const auto file = home.folder().getChildFile ("Korvane OD.settings");
+        writeBytes (file, doc);
+
+        juce::StringPairArray values;
+        runOnSmallStack ([&] { values = KorvaneOD::standalone::makeSettingsSafeToRead (file).values; });
+        return values;
+    }
+
+    static constexpr auto kMaxBytes = KorvaneOD::standalone::kMaxStandaloneSettingsBytes - 4096;
+    const worst::Frame frame { "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/>", "</PROPERTIES>" };
+    TemporaryHome home;
+};
+
+TEST_P (StandaloneSettingsAtLimit, IsCleanedWithoutCrashOrStall)
+{
+    const auto& row = GetParam();
+    const auto doc = worst::document (row.kind, frame, kMaxBytes, { "VALUE name=\"long\"", "val", "7", 'x' });
+    ASSERT_LE (doc.size(), kMaxBytes);
+
+    const auto values = clean (doc);
+    std::optional<juce::String> windowX;
+
+    if (values.containsKey ("windowX"))
+        windowX = values["windowX"];
+
+    expectOutcome (row, windowX);
+
+    if (windowX)
+        EXPECT_EQ (*windowX, "12");
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, StandaloneSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);
+
+TEST_F (StandaloneSettingsAtLimit, NamesSpreadOverTheValuesShareOneAllowance)
+{
+    // Each value holds a document (as text, which the clean-up reads on its own) of new element
+    // names, each below a document's own allowance, in the order that costs the framework's name
+    // pool the most; together they hold far more than any one document may.
+    for (const bool descending : { true, false })
+    {
+        SCOPED_TRACE (descending ? "descending" : "ascending");
+        std::string doc = frame.open;
+        std::uint64_t next = 0;
+
+        for (int value = 0;; ++value)
+        {
+            std::string text = "&lt;a&gt;";
+
+            for (int i = 0; i < KorvaneOD::kMaxXmlNames / 2; ++i)
+                text += "&lt;" + worst::distinctName (next++, descending) + "/&gt;";
+
+            const auto element = "<VALUE name=\"v" + std::to_string (value) + "\" val=\"" + text + "&lt;/a&gt;\"/>";
+
+            if (doc.size() + element.size() + frame.close.size() > kMaxBytes)
+                break;
+
+            doc += element;
+        }
+
+        doc += frame.close;
+        const auto values = clean (doc);
+
+        // The first values fit the file's allowance and are kept; the rest are dropped.
+        EXPECT_EQ (values["windowX"], "12");
+        EXPECT_TRUE (values.containsKey ("v0"));
+        EXPECT_FALSE (values.containsKey ("v3"));
+    }
+}
 
 } // namespace

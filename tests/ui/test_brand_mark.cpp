@@ -5,6 +5,8 @@
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/FontAdapter.h"
 #include "ui/resources/SvgGuard.h"
+#include "ui/skin/SkinLayout.h"
+#include "ui/window/WindowSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +367,11 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "HugeNumberAfterAHashInPathData", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L#99999999999 0Z\"/>") },
         Hostile { "ExponentTooLongForTheNumberReader", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L1e-99999999999 0Z\"/>") },
         Hostile { "ExponentTooLongInATransform", svg ("viewBox=\"0 0 10 10\"", "<g transform=\"scale(1e99999999999)\">" + kMarkBody + "</g>") },
+        // The framework reads a list of lengths (a text's x, a viewBox) as numbers with units:
+        // after the "unit" a, the next number.
+        Hostile { "ExponentTooLongAfterALetterInAList",
+                  svg ("viewBox=\"0 0 10 10\"", kMarkBody + "<text x=\"a1e99999999999\" fill=\"#fff\">H</text>") },
+        Hostile { "ExponentTooLongAfterALetterInAViewBox", svg ("viewBox=\"a1e99999999999 0 10 10\"", kMarkBody) },
         Hostile { "ExponentTooLongInAWidth", svg ("width=\"1e99999999999\" viewBox=\"0 0 10 10\"", kMarkBody) },
         Hostile { "ClipPathClippedByItself",
                   svg ("viewBox=\"0 0 10 10\"", "<clipPath id=\"c\"><path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/></clipPath>"
@@ -579,6 +586,32 @@ INSTANTIATE_TEST_SUITE_P (
         // Shapes in 31 groups: as deep as the reader reads a brand file.
         WorstCase { "DeepestNesting", test::brand::deepestNesting (31) }),
     KorvaneOD::test::CaseName());
+
+//==============================================================================
+// The top bar fits a mark into its brand box, which grows with the panel: at the largest scale a
+// window gives the panel on any display (the capped panel stretched to fill its window, or in a
+// window far larger), it stays within the largest box the guard checks a mark's painting for.
+TEST (BrandBox, StaysWithinTheLargestBoxAMarkIsCheckedFor)
+{
+    for (const auto kind : { layout::Kind::tall, layout::Kind::wide })
+    {
+        const auto brand = layout::partBoxes (kind, {})[(size_t) Part::brand];
+        const auto base = layout::designSize (kind);
+
+        for (const auto density : { 1.0, 1.25, 1.5, 2.0, 3.0, 4.0, 8.0 })
+        {
+            for (const auto times : { sizes::scaleCap (kind, density) + 1.0f / base.x, 100.0f })
+            {
+                const auto fit = sizes::fitPanel ((int) (base.x * times), (int) (base.y * times), density);
+                ASSERT_EQ (fit.kind, kind);
+
+                const auto width = (double) brand.getWidth() * fit.transform.mat00 * density;
+                const auto height = (double) brand.getHeight() * fit.transform.mat11 * density;
+                EXPECT_LE (std::max (width, height), BrandMark::kMaxDrawnPixels) << "density " << density << ", " << times << " times";
+            }
+        }
+    }
+}
 
 //==============================================================================
 // The brand files the artwork tool makes (copies in the fuzz corpus) pass every limit.

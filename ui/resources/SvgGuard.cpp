@@ -223,6 +223,19 @@ bool nextListNumber (juce::String::CharPointerType& p, juce::String& number)
     return true;
 }
 
+/** True when the framework reads every number of a list of lengths safely, split as its list
+    reader splits them (nextListNumber): there a name before digits does not hide them. */
+bool listIsReadable (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    for (juce::String number; nextListNumber (p, number);)
+        if (number.containsAnyOf ("0123456789") && ! frameworkReadsNumber (number))
+            return false;
+
+    return true;
+}
+
 /** The placement a preserveAspectRatio gives (SVGState::parsePlacementFlags): 0, none at all,
     for an empty one. */
 int placementFlags (const juce::String& align)
@@ -567,6 +580,9 @@ private:
         // whole text to have.
         const auto measureLengths = [&] (const juce::String& text)
         {
+            if (! listIsReadable (text))
+                return false;
+
             const auto textFactor = unitFactor (frameworkUnit (text), sizeForProportions);
 
             return forEachNumber (text, false, [&] (const juce::String& number, const juce::String& unit)
@@ -690,16 +706,11 @@ private:
         the framework reads here cannot be read safely. */
     static bool enterViewport (const juce::XmlElement& e, juce::AffineTransform& transform, Viewport& viewport)
     {
-        const auto readable = [] (const juce::String& text)
-        {
-            return forEachNumber (text, false, [] (const juce::String& number, const juce::String&) { return frameworkReadsNumber (number); });
-        };
-
         const auto width = e.getStringAttribute ("width", juce::String (viewport.width));
         const auto height = e.getStringAttribute ("height", juce::String (viewport.height));
         const auto viewBox = e.getStringAttribute ("viewBox");
 
-        if (! readable (width) || ! readable (height) || ! readable (viewBox))
+        if (! listIsReadable (width) || ! listIsReadable (height) || ! listIsReadable (viewBox))
             return false;
 
         auto inner = viewport;

@@ -187,7 +187,29 @@ inline StopsAndShapes mostStopsWithin (int elements, int visits)
     }
 }
 
-/** Squares in `groups` groups nested one in another, each group with a transform of its own. */
+/** A mark followed by empty elements of names never seen before, as many as `bytes` hold: the
+    framework pools every element's name in one sorted array for the life of the process, each
+    new name moving the ones after it. In descending order every name goes to the front. Names
+    start with `first`, so that each row brings names of its own. */
+inline std::string elementsOfNewNames (size_t bytes, bool descending, char first)
+{
+    std::string body = "<path fill=\"#ffffff\" d=\"M0 0H64V64H0Z\"/>";
+    constexpr int kNames = 26 * 26 * 26 * 26;
+
+    for (int i = 0; body.size() + 8 < bytes && i < kNames; ++i)
+    {
+        std::string name (1, first);
+
+        for (int n = descending ? kNames - 1 - i : i, digit = 0; digit < 4; ++digit, n /= 26)
+            name += (char) ('a' + n % 26);
+
+        body += "<" + name + "/>";
+    }
+
+    return document (body);
+}
+
+/** Squares in `groups` groups nested one in another/** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {
     std::string body;

@@ -488,6 +488,10 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "GradientOfManyStopsUsedOnceMore", [] {
                       const auto most = test::brand::mostStopsWithin (guard::kMaxElements, guard::kMaxVisits);
                       return test::brand::gradientOfManyStops (most.stops - 1, most.shapes + 1); }() },
+        // The file as large as the reader reads, of element names never seen before, in both
+        // orders: pooled by the framework as the tree is built, then refused for its elements.
+        Hostile { "NewElementNamesDescending", test::brand::elementsOfNewNames (BrandMark::kMaxFileBytes - 200, true, 'q') },
+        Hostile { "NewElementNamesAscending", test::brand::elementsOfNewNames (BrandMark::kMaxFileBytes - 200, false, 'r') },
         Hostile { "PathDataUsedOverAndOver",
                   test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
                                          "<use xlink:href=\"#p\"/><use xlink:href=\"#p\"/>") },

@@ -198,10 +198,11 @@ inline std::string elementsOfNewNames (size_t bytes, bool descending, char first
 
     for (int i = 0; body.size() + 8 < bytes && i < kNames; ++i)
     {
-        std::string name (1, first);
+        // Four letters counting in base 26, the most significant first.
+        std::string name (5, first);
 
-        for (int n = descending ? kNames - 1 - i : i, digit = 0; digit < 4; ++digit, n /= 26)
-            name += (char) ('a' + n % 26);
+        for (int n = descending ? kNames - 1 - i : i, digit = 4; digit > 0; --digit, n /= 26)
+            name[(size_t) digit] = (char) ('a' + n % 26);
 
         body += "<" + name + "/>";
     }
@@ -209,7 +210,7 @@ inline std::string elementsOfNewNames (size_t bytes, bool descending, char first
     return document (body);
 }
 
-/** Squares in `groups` groups nested one in another/** Squares in `groups` groups nested one in another, each group with a transform of its own. */
+/** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {
     std::string body;

@@ -77,11 +77,13 @@ bool WindowSettings::setInt (const char* key, int value)
 
     juce::XmlElement root (format::kFileTag);
 
-    for (const auto& [name, val] : values)
+    // Each put in front, last first: appending walks every sibling.
+    for (auto value = values.rbegin(); value != values.rend(); ++value)
     {
-        auto* element = root.createNewChildElement (format::kValueTag);
-        element->setAttribute (format::kNameAttribute, name);
-        element->setAttribute (format::kValueAttribute, val);
+        auto* element = new juce::XmlElement (format::kValueTag);
+        element->setAttribute (format::kNameAttribute, value->first);
+        element->setAttribute (format::kValueAttribute, value->second);
+        root.prependChildElement (element);
     }
 
     juce::MemoryOutputStream out;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -118,8 +119,7 @@ std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text, XmlN
     `dropped` when a value could not be kept. */
 std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, XmlNames& names, bool& dropped)
 {
-    auto clean = std::make_unique<juce::XmlElement> (kFileTag);
-    int kept = 0;
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
 
     for (auto* value : read.getChildWithTagNameIterator (kValueTag))
     {
@@ -129,7 +129,7 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
         if (name.isEmpty())
             continue;
 
-        if (kept == kMaxValues)
+        if ((int) kept.size() == kMaxValues)
         {
             dropped = true;
             break;
@@ -153,15 +153,20 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             continue;
         }
 
-        auto* element = clean->createNewChildElement (kValueTag);
+        auto& element = kept.emplace_back (std::make_unique<juce::XmlElement> (kValueTag));
         element->setAttribute (kNameAttribute, name);
-        ++kept;
 
         if (document != nullptr)
             element->addChildElement (document.release());
         else
             element->setAttribute (kValueAttribute, text);
     }
+
+    // Each put in front, last first: appending walks every sibling.
+    auto clean = std::make_unique<juce::XmlElement> (kFileTag);
+
+    for (auto value = kept.rbegin(); value != kept.rend(); ++value)
+        clean->prependChildElement (value->release());
 
     return clean;
 }

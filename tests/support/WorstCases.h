@@ -38,7 +38,12 @@ enum class Kind
     longText,          ///< one text of "x"
     longAttribute,     ///< one attribute value of "x" (on the frame's element and attribute, see fill)
     manyElements,      ///< <a/><a/>…
-    manyPresets        ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    manyPresets,       ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    namedPresets,      ///< <Preset name="n0"/><Preset name="n1"/>…: presets of distinct names, each a
+                       ///  row of the preset menu and a step of the preset bar
+    presetsWithParams, ///< presets of distinct names with a <Param> for each of the nine parameters
+                       ///  (as the plug-in writes them, less the white space)
+    manyParams         ///< one <Preset name="x"> of <Param id="n0" value="0"/>…, identifiers distinct
 };
 
 inline const char* nameOf (Kind kind)
@@ -52,6 +57,9 @@ inline const char* nameOf (Kind kind)
         case Kind::longAttribute:  return "LongAttribute";
         case Kind::manyElements:   return "ManyElements";
         case Kind::manyPresets:    return "ManyPresets";
+        case Kind::namedPresets:   return "NamedPresets";
+        case Kind::presetsWithParams: return "PresetsWithParams";
+        case Kind::manyParams:     return "ManyParams";
     }
 
     return "?";
@@ -195,6 +203,57 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
 
             doc += frame.close;
             break;
+
+        case Kind::namedPresets:
+        case Kind::presetsWithParams:
+        case Kind::manyParams:
+        {
+            static constexpr const char* parameterIds[] = { "gain", "fat", "hot", "tone", "volume", "oversampling",
+                                                            "input", "output", "bypass" };
+            const auto limit = maxBytes - frame.close.size() - (kind == Kind::manyParams ? 9 : 0);
+            std::string unit;
+            doc += frame.open;
+
+            if (kind == Kind::manyParams)
+                doc += "<Preset name=\"x\">";
+
+            for (std::uint64_t n = 0;; ++n)
+            {
+                if (kind == Kind::manyParams)
+                {
+                    unit = "<Param id=\"" + distinctName (n) + "\" value=\"0\"/>";
+                }
+                else
+                {
+                    unit = "<Preset name=\"" + distinctName (n) + "\"";
+
+                    if (kind == Kind::namedPresets)
+                    {
+                        unit += "/>";
+                    }
+                    else
+                    {
+                        unit += ">";
+
+                        for (const auto* id : parameterIds)
+                            unit += std::string ("<Param id=\"") + id + "\" value=\"0.5\"/>";
+
+                        unit += "</Preset>";
+                    }
+                }
+
+                if (doc.size() + unit.size() > limit)
+                    break;
+
+                doc += unit;
+            }
+
+            if (kind == Kind::manyParams)
+                doc += "</Preset>";
+
+            doc += frame.close;
+            break;
+        }
     }
 
     return doc;

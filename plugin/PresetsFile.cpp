@@ -140,22 +140,61 @@ private:
     /** The preset's values, a later "Param" of an identifier replacing an earlier one. Each is
         put at the map's end, in order: our writer writes them in order, and any others are
         sorted first, since inserting them one by one would compare each with some twenty others
-        in a preset of a million values, all over the memory. */
+        (each a text elsewhere in memory) in a preset of half a million values. */
     static std::map<juce::String, float> valuesOf (std::vector<Param>& read)
     {
         // The byte order of UTF-8 is the order of its characters, which is the map's order.
-        const auto before = [] (const Param& a, const Param& b)
+        const auto inOrder = [] (const Param& a, const Param& b)
         {
             return std::strcmp (a.first.toRawUTF8(), b.first.toRawUTF8()) < 0;
         };
 
-        if (! std::is_sorted (read.begin(), read.end(), before))
-            std::stable_sort (read.begin(), read.end(), before);
-
         std::map<juce::String, float> values;
 
-        for (auto& [id, value] : read)
-            values.insert_or_assign (values.end(), std::move (id), value);
+        if (std::is_sorted (read.begin(), read.end(), inOrder))
+        {
+            for (auto& [id, value] : read)
+                values.insert_or_assign (values.end(), std::move (id), value);
+
+            return values;
+        }
+
+        // Sorted by keys that hold the first eight bytes of each identifier, which decide most
+        // comparisons without a visit to the text; the same identifiers stay in document order.
+        struct Key
+        {
+            std::uint64_t prefix;
+            const char* text;
+            std::size_t index;
+        };
+
+        std::vector<Key> keys;
+        keys.reserve (read.size());
+
+        for (std::size_t i = 0; i < read.size(); ++i)
+        {
+            const auto* text = read[i].first.toRawUTF8();
+            std::uint64_t prefix = 0;
+
+            for (int k = 0; k < 8 && text[k] != 0; ++k)
+                prefix |= (std::uint64_t) (unsigned char) text[k] << (56 - 8 * k);
+
+            keys.push_back ({ prefix, text, i });
+        }
+
+        std::sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
+        {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+
+            if (const auto order = std::strcmp (a.text, b.text); order != 0)
+                return order < 0;
+
+            return a.index < b.index;
+        });
+
+        for (const auto& key : keys)
+            values.insert_or_assign (values.end(), std::move (read[key.index].first), read[key.index].second);
 
         return values;
     }

@@ -1,8 +1,9 @@
 // Reading a brand mark and drawing it as the top bar does, for the costliest files the SVG guard
 // lets through at its own limits (tests/support/BrandMarkCases.h): the longest path data, the
-// longest text, the most elements and the deepest nesting. Each is one read of the file's content
-// into a drawable (tree, guard, the framework's SVG code, outline check) and one paint of it fitted
-// into the top bar's box on a density-2 screen. A mark a host's window waits for at every opening
+// longest text, the most elements, the longest style text, the longest transforms, clip paths
+// fanning out, the deepest nesting and the gradient of the most stops. Each is one read of the
+// file's content into a drawable (tree, guard, the framework's SVG code, outline and paint
+// checks) and one paint of it fitted into the top bar's box on a density-2 screen. A mark a host's window waits for at every opening
 // stays well under a second in the worst case.
 
 #include "BrandMarkCases.h"
@@ -64,6 +65,12 @@ void BM_LongestTransforms (benchmark::State& state)
 }
 void BM_ClipPathsFanningOut (benchmark::State& state) { readAndDraw (state, test::brand::clipPathsFanningOut ((int) state.range (0))); }
 void BM_DeepestNesting (benchmark::State& state)  { readAndDraw (state, deepestNesting ((int) state.range (0))); }
+void BM_GradientOfManyStops (benchmark::State& state)
+{
+    readAndDraw (state, test::brand::gradientOfManyStops ((int) state.range (0), (int) state.range (1)));
+}
+
+const auto kMostStops = test::brand::mostStopsWithin (guard::kMaxElements, guard::kMaxVisits);
 
 /** A brand file the artwork tool makes. */
 void readRealMark (benchmark::State& state, const char* name)
@@ -87,6 +94,9 @@ BENCHMARK (BM_LongestStyleSheet)->Args ({ test::brand::styleSheetWithin (guard::
 // and as long as such a file can hold (refused).
 BENCHMARK (BM_LongestTransforms)->Args ({ guard::kMaxTransformCharacters / test::brand::kFunctionCharacters, 200 })->Args ({ 7000, 1 })->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ClipPathsFanningOut)->Arg (9)->Arg (10)->Arg (11)->Unit (benchmark::kMillisecond)->UseRealTime();
+// As many stops and shapes filled with them as the guard allows (shown), and one shape more (refused).
+BENCHMARK (BM_GradientOfManyStops)->Args ({ kMostStops.stops, kMostStops.shapes })->Args ({ kMostStops.stops - 1, kMostStops.shapes + 1 })
+                                   ->Unit (benchmark::kMillisecond)->UseRealTime();
 // As deep as the reader reads a brand file.
 BENCHMARK (BM_DeepestNesting)->Arg (31)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_RealLockup)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,15 +1,15 @@
 // What the readers of outside input take for the costliest documents their size limits let
-// through (tests/support/WorstCases.h; tests/plugin/test_input_limits.cpp and
-// tests/ui/test_resource_limits.cpp read the same documents on a small stack):
+// through (tests/support/WorstCases.h, one kind for each cost of tests/support/input-costs.md;
+// tests/plugin/test_input_limits.cpp and tests/ui/test_resource_limits.cpp read the same
+// documents on a small stack):
 //   - the presets file: 600,000 presets of 18 bytes (10.8 MB), what every new instance reads;
 //     and each worst case at the file's limit, 16 MiB;
-//   - a host's saved state, which has no limit of its own, at the same 16 MiB;
+//   - a host's saved state at its limit, 1 MiB;
 //   - the window's settings file at its 64 KiB;
-//   - the growth with size of the one case known to cost more than linear time: elements of
-//     250 distinct attribute names each, from 1 to 8 MiB (and 16 MiB above).
-// The entity chain is not timed: until references to an internal subset are refused it
-// overflows any stack at these sizes. Each read is one iteration, in milliseconds: several of
-// them take seconds.
+//   - the growth with size of the costs that grow with the number of distinct names (the
+//     framework's string pool), in the order that costs the pool the most, from 1 to 8 MiB: with
+//     the names bounded the reader stops early, so these stay flat.
+// Each read is one iteration, in milliseconds.
 
 #include "PluginProcessor.h"
 #include "PresetsFile.h"
@@ -131,22 +131,18 @@ void BM_WindowSettings (benchmark::State& state)
 
 void atTheLimit (benchmark::internal::Benchmark* b, int mebibytes)
 {
-    for (const auto kind : { Kind::nesting, Kind::distinctNames, Kind::longText, Kind::longAttribute,
-                             Kind::manyElements, Kind::manyPresets })
+    for (const auto kind : worst::kAllKinds)
         b->Args ({ (int64_t) kind, mebibytes });
 }
 
 BENCHMARK (BM_PresetsFile)->Apply ([] (auto* b) { atTheLimit (b, 16); })->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (BM_PluginState)->Apply ([] (auto* b) { atTheLimit (b, 1); })->Unit (benchmark::kMillisecond)->Iterations (1);
-BENCHMARK (BM_WindowSettings)->Apply ([] (auto* b)
-{
-    for (const auto kind : { Kind::nesting, Kind::distinctNames, Kind::longText, Kind::longAttribute, Kind::manyElements })
-        b->Args ({ (int64_t) kind, 0 });
-})->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowSettings)->Apply ([] (auto* b) { atTheLimit (b, 0); })->Unit (benchmark::kMillisecond);
 
 /** The growth of the distinct names' cost with size, 1 to 8 MiB of a presets file. */
 BENCHMARK (BM_PresetsFile)->Name ("BM_DistinctNamesGrowth")
-    ->ArgsProduct ({ { (int64_t) Kind::distinctNames }, { 1, 2, 4, 8 } })
+    ->ArgsProduct ({ { (int64_t) Kind::distinctAttributeNamesDescending, (int64_t) Kind::distinctElementNamesDescending },
+                     { 1, 2, 4, 8 } })
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 
 } // namespace

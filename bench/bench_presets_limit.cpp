@@ -10,8 +10,8 @@
 // of one name; the most presets of distinct names; presets with every parameter stored; and one
 // preset of as many values as fit. Each of them twice: as a hand would make it, without white
 // space, at 16 MiB exactly (the plug-in's writer would make it larger than the limit, so saving,
-// replacing and deleting are refused, and the store reads the file again); and as the plug-in
-// writes it, with room for one more preset (they succeed). Before each timed step the file is put
+// replacing and deleting are refused once the document is made, and the list put back); and as
+// the plug-in writes it, with room for one more preset (they succeed). Before each timed step the file is put
 // back as it was and the instance has read it, as it has when a user acts. Milliseconds; none may
 // come near a second. The menu needs a display: run under scripts/with-xvfb.sh.
 
@@ -28,7 +28,9 @@
 
 #include <map>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <vector>
 
 /** The window's private steps, for these benchmarks. */
 struct KorvaneODEditorProbe
@@ -280,7 +282,10 @@ void BM_RefreshPresetBar (benchmark::State& state)
 
 void presetsFiles (benchmark::internal::Benchmark* b)
 {
-    for (const auto kind : { Kind::manyPresets, Kind::namedPresets, Kind::presetsWithParams, Kind::manyParams })
+    std::vector<Kind> kinds { Kind::manyPresets };
+    kinds.insert (kinds.end(), std::begin (worst::kPresetsFileKinds), std::end (worst::kPresetsFileKinds));
+
+    for (const auto kind : kinds)
         for (const auto asWritten : { 0, 1 })
             b->Args ({ (int64_t) kind, asWritten });
 

@@ -1,5 +1,6 @@
 #include "editor/WindowSettings.h"
 
+#include "plugin/PropertiesFormat.h"
 #include "plugin/SafeFile.h"
 #include "plugin/XmlInput.h"
 
@@ -9,6 +10,8 @@
 
 namespace KorvaneOD
 {
+
+namespace format = propertiesFile;
 
 WindowSettings::WindowSettings (juce::File settingsFile)
     : file (std::move (settingsFile))
@@ -32,15 +35,15 @@ void WindowSettings::reload()
 
     const auto root = parseXmlDocument (bytes.data(), bytes.size());
 
-    if (root == nullptr || root->getTagName() != "PROPERTIES")
+    if (root == nullptr || root->getTagName() != format::kFileTag)
     {
         unreadable = true;
         return;
     }
 
-    for (auto* value : root->getChildWithTagNameIterator ("VALUE"))
-        if (const auto name = value->getStringAttribute ("name"); name.isNotEmpty())
-            values[name] = value->getStringAttribute ("val");
+    for (auto* value : root->getChildWithTagNameIterator (format::kValueTag))
+        if (const auto name = value->getStringAttribute (format::kNameAttribute); name.isNotEmpty())
+            values[name] = value->getStringAttribute (format::kValueAttribute);
 }
 
 int WindowSettings::getInt (const char* key, int fallback) const
@@ -72,13 +75,15 @@ bool WindowSettings::setInt (const char* key, int value)
         unreadable = false;
     }
 
-    juce::XmlElement root ("PROPERTIES");
+    juce::XmlElement root (format::kFileTag);
 
-    for (const auto& [name, val] : values)
+    // Each put in front, last first: appending walks every sibling.
+    for (auto value = values.rbegin(); value != values.rend(); ++value)
     {
-        auto* element = root.createNewChildElement ("VALUE");
-        element->setAttribute ("name", name);
-        element->setAttribute ("val", val);
+        auto* element = new juce::XmlElement (format::kValueTag);
+        element->setAttribute (format::kNameAttribute, value->first);
+        element->setAttribute (format::kValueAttribute, value->second);
+        root.prependChildElement (element);
     }
 
     juce::MemoryOutputStream out;

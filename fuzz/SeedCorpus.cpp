@@ -132,6 +132,14 @@ namespace
         }
         asText.writeTo (scratch);
         copy (scratch, folder.getChildFile ("values-as-text.settings"));
+
+        // The path that "Save current state..." stores, through a folder whose name holds a '<':
+        // text, written by JUCE's own properties file.
+        juce::StringPairArray values (false);
+        values.set ("filterState", "1174.VMjLg...");
+        values.set ("lastStateFile", "/home/ana/<takes>/pedal.xml");
+        KorvaneOD::test::standaloneSettings::writeAsJuceDoes (scratch, values);
+        copy (scratch, folder.getChildFile ("state-path-with-less-than.settings"));
     }
 }
 

@@ -3,7 +3,8 @@
 // give: JUCE's properties file on what is left, every value parsed by JUCE's XML parser as its
 // save does, and the audio device's state as the device manager gets it. JUCE's parser loops for
 // ever or recurses once per level on some documents: a hang or a crash here is such a document
-// that the clean-up let through. What is left must also stay as it is at the next start.
+// that the clean-up let through. What is left must also stay as it is at the next start, and the
+// values the clean-up reports must be those JUCE reads from what it left.
 
 #include "FuzzSupport.h"
 #include "SmallStack.h"
@@ -15,7 +16,7 @@ namespace
     namespace fuzz = KorvaneOD::fuzz;
     namespace standalone = KorvaneOD::standalone;
 
-    void readAsJuceDoes (const juce::File& file)
+    juce::StringPairArray readAsJuceDoes (const juce::File& file)
     {
         auto options = standalone::settingsOptions();
         options.doNotSave = true;
@@ -26,6 +27,8 @@ namespace
 
         if (auto device = properties.getXmlValue ("audioSetup"))
             device->getChildWithTagNameIterator ("MIDIINPUT");
+
+        return properties.getAllProperties();
     }
 }
 
@@ -36,16 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto file = fuzz::inputAsFile ("standalone-settings", "Korvane OD.settings", data, size);
     const auto folder = file.getParentDirectory();
 
-    if (standalone::makeSettingsSafeToRead (file) != standalone::SettingsFile::safeToRead)
+    const auto clean = standalone::makeSettingsSafeToRead (file);
+
+    if (clean.file != standalone::SettingsFile::safeToRead)
         fuzz::fail ("a file in a folder that may be written was not made safe to read");
 
-    KorvaneOD::test::runOnSmallStack ([&] { readAsJuceDoes (file); });
+    juce::StringPairArray read;
+    KorvaneOD::test::runOnSmallStack ([&] { read = readAsJuceDoes (file); });
+
+    // The values the app is given where the file cannot be written are those JUCE reads here.
+    if (clean.values != read)
+        fuzz::fail ("the values read are not those JUCE reads from the file written from them");
 
     // The next start finds nothing to change.
     const auto left = file.existsAsFile() ? file.loadFileAsString() : juce::String();
     folder.getChildFile ("Korvane OD.settings.unreadable").deleteFile();
 
-    if (standalone::makeSettingsSafeToRead (file) != standalone::SettingsFile::safeToRead
+    if (standalone::makeSettingsSafeToRead (file).file != standalone::SettingsFile::safeToRead
         || (file.existsAsFile() ? file.loadFileAsString() : juce::String()) != left
         || folder.getChildFile ("Korvane OD.settings.unreadable").exists())
         fuzz::fail ("what the clean-up left is changed again at the next start");

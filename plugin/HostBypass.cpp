@@ -1,22 +1,18 @@
 #include "HostBypass.h"
 
+#include <memory>
 #include <utility>
 
 namespace KorvaneOD
 {
 
-namespace
-{
-    // As the render thread reads the parameter's raw value: anything but a value below one half
-    // (a value that is not a number too) bypasses.
-    bool meansBypassed (float normalised) noexcept { return ! (normalised < 0.5f); }
-}
-
 HostBypass::HostBypass (juce::RangedAudioParameter* bypassParameter) : parameter (bypassParameter)
 {
     if (parameter != nullptr)
     {
-        changes.store (meansBypassed (parameter->getValue()) ? 1u : 0u);
+        const bool bypassed = parameterBypassed();
+        changes.store (bypassed ? 1u : 0u);
+        announcedBypassed.store (bypassed);
         parameter->addListener (this);
     }
 }
@@ -52,14 +48,18 @@ void HostBypass::stop()
 
     poller->stopTimer();
 
-    auto* const detached = std::exchange (poller, nullptr);
+    // Freed when the last owner lets go: here, when no callback can be on its way (this is the
+    // message thread, or there is none), else the message queue. A callback already on its way
+    // runs on the message thread, before the queue's message, which deletes the timer once it has
+    // run. The framework's LV2 wrapper stops its message thread right after it has destroyed the
+    // last processor; the message is then never run, and the timer goes when the queue is
+    // deleted with the message manager, with the thread stopped. A message that cannot be posted
+    // is dropped at once, the timer with it.
+    const std::shared_ptr<Poller> detached (std::exchange (poller, nullptr));
 
-    // On any other thread a callback may already be on its way to the timer: it is deleted on
-    // the message thread, after that callback. Without a message manager no callback can come.
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr
-        || juce::MessageManager::existsAndIsCurrentThread()
-        || ! juce::MessageManager::callAsync ([detached] { delete detached; }))
-        delete detached;
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && ! juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync ([detached] {});
 }
 
 void HostBypass::Poller::timerCallback()
@@ -72,6 +72,8 @@ void HostBypass::Poller::timerCallback()
 
 void HostBypass::parameterValueChanged (int, float newValue)
 {
+    announcedBypassed.store (meansBypassed (newValue), std::memory_order_release);
+
     if (handingOver.load (std::memory_order_acquire) == juce::Thread::getCurrentThreadId())
         return;
 
@@ -110,6 +112,11 @@ bool HostBypass::bypassed (bool portOn) noexcept
         leadingWord = switchWord (switches, countOf (now), ! portOn);
         leading.store (leadingWord, std::memory_order_release);
         toParameter.store (leadingWord, std::memory_order_release);
+
+        // The parameter reads the switch from this block on (see the class's comment); its
+        // listeners hear of it from the message thread.
+        if (parameter != nullptr)
+            parameter->setValue (portOn ? 0.0f : 1.0f);
     }
 
     return decide (now);
@@ -132,22 +139,31 @@ bool HostBypass::decide (std::uint64_t now) noexcept
     return leadingWord != 0 ? bypassOf (leadingWord) : valueOf (now);
 }
 
-bool HostBypass::bypassedAsHeard() const noexcept
+bool HostBypass::heardAs (std::uint64_t now, std::uint64_t word) noexcept
 {
-    const auto now = changes.load (std::memory_order_acquire);
-    const auto word = leading.load (std::memory_order_acquire);
-
     if (word != 0 && countAt (word) == (countOf (now) & kCountMask))
         return bypassOf (word);
 
     return valueOf (now);
 }
 
-void HostBypass::restoredAsHeard (bool parameterBypassed) noexcept
+bool HostBypass::bypassedAsHeard() const noexcept
+{
+    const auto now = changes.load (std::memory_order_acquire);
+    return heardAs (now, leading.load (std::memory_order_acquire));
+}
+
+void HostBypass::restoredAsHeard (bool restoredBypassed) noexcept
 {
     // Counted even when the restore left the value as it was: the value may have come from a
     // hand-over, which is not counted, and must lead now.
-    count (parameterBypassed);
+    count (restoredBypassed);
+
+    // The restore sets the parameter only where its listeners hold another value, so it may have
+    // left there a switch that the render thread wrote and nobody was told of yet.
+    if (parameter != nullptr && parameterBypassed() != restoredBypassed)
+        parameter->setValue (restoredBypassed ? 1.0f : 0.0f);
+
     portAsGiven.store (true, std::memory_order_release);
 }
 
@@ -158,7 +174,8 @@ bool HostBypass::parameterBypassed() const
 
 void HostBypass::handOver (bool bypass)
 {
-    if (parameterBypassed() == bypass)
+    // The render thread may have written the value already: then only the listeners are told.
+    if (parameterBypassed() == bypass && announcedBypassed.load (std::memory_order_acquire) == bypass)
         return;
 
     parameter->beginChangeGesture();
@@ -170,23 +187,32 @@ void HostBypass::handOver (bool bypass)
 
 void HostBypass::deliver()
 {
-    const auto request = toParameter.exchange (0, std::memory_order_acquire);
-
-    if (request == 0 || parameter == nullptr)
+    if (parameter == nullptr)
         return;
 
-    // A later switch of the port, not yet handed over, or a change of the parameter after this
-    // switch: either came later and wins.
-    if (toParameter.load (std::memory_order_acquire) != 0)
-        return;
+    if (const auto request = toParameter.exchange (0, std::memory_order_acquire); request != 0)
+    {
+        // A later switch of the port, not yet handed over, came later and wins.
+        if (toParameter.load (std::memory_order_acquire) != 0)
+            return;
 
-    auto seen = changes.load (std::memory_order_acquire);
+        // So does a change of the parameter after this switch; else the switch is handed over.
+        const auto seen = changes.load (std::memory_order_acquire);
 
-    if ((countOf (seen) & kCountMask) != countAt (request))
-        return;
+        if ((countOf (seen) & kCountMask) == countAt (request))
+        {
+            disagreement.reset();
+            handOver (bypassOf (request));
+            settleAfterChanges (seen);
+            return;
+        }
+    }
 
-    handOver (bypassOf (request));
+    mendDisagreement();
+}
 
+void HostBypass::settleAfterChanges (std::uint64_t seen)
+{
     // A change of the parameter made while the hand-over was being made came later than the
     // switch and leads; the hand-over may have overwritten it, so the parameter is set back to
     // it. A few rounds settle anything but a flood of changes, whose last one sets the value
@@ -201,6 +227,31 @@ void HostBypass::deliver()
         seen = now;
         handOver (valueOf (now));
     }
+}
+
+void HostBypass::mendDisagreement()
+{
+    const auto now = changes.load (std::memory_order_acquire);
+    const auto word = leading.load (std::memory_order_acquire);
+    const bool heard = heardAs (now, word);
+
+    if (parameterBypassed() == heard && announcedBypassed.load (std::memory_order_acquire) == heard)
+    {
+        disagreement.reset();
+        return;
+    }
+
+    // Seen for the first time, or something moved since: a change may still be on its way from
+    // its value to its listeners. Looked at again at the next poll.
+    if (! disagreement.has_value() || disagreement->changes != now || disagreement->leading != word)
+    {
+        disagreement = Disagreement { now, word };
+        return;
+    }
+
+    disagreement.reset();
+    handOver (heard);
+    settleAfterChanges (now);
 }
 
 } // namespace KorvaneOD

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ParameterIds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace KorvaneOD
 {
@@ -21,6 +24,13 @@ namespace KorvaneOD
     view of the parameter show what is heard; a later change of the parameter (the footswitch, a
     patch:Set, automation, a restored state) wins again.
 
+    The hand-over comes in two steps. In the block in which the port's switch is heard, the render
+    thread writes it into the parameter's value, quietly: the wrapper drops a patch:Set equal to
+    the parameter's value, so a host that engages the pedal through the parameter right after its
+    own switch went off must find the parameter bypassed already, or its word is lost. The value
+    alone is written (the parameter's setValue: an atomic store, no listener, no lock, no
+    allocation); the message thread then tells the parameter's listeners, and with them the host.
+
     "Later" is decided by counting, not by comparing values: every change of the parameter other
     than a hand-over is counted, with its value, as it is made (on whatever thread makes it), and
     a switch of the port remembers the count it saw. The parameter leads as soon as the count has
@@ -30,7 +40,17 @@ namespace KorvaneOD
     the port's latest one and nothing has been counted since; should a change of the parameter
     slip in while it is being made, the parameter is set back to that change's value.
 
-    Render thread: bypassed() once per chunk: atomic loads and stores, no lock, no allocation.
+    Should the parameter's value and what its listeners were last told ever disagree with what is
+    heard while nothing is on its way (a change of the parameter from another thread crossing the
+    render thread's write, a hand-over crossing a restore), the message thread sets the parameter
+    to what is heard once it has seen the same disagreement at two polls in a row: a change of the
+    parameter takes microseconds from its value to its listeners, so one that is still on its way
+    is not taken for a disagreement (should its thread stall between the two for a whole poll,
+    the poll after its arrival sets the parameter right again).
+
+    Render thread: bypassed() once per chunk: atomic loads and stores, no lock, no allocation; at
+    a switch of the port, the parameter's setValue too, which for juce::AudioParameterBool (the
+    processor's Bypass) is an atomic store and an empty virtual call.
     Message thread: a timer polls for a switch and moves the parameter as a gesture of its own,
     which the wrapper reports to the host once. Nothing is sent while nothing changes. */
 class HostBypass : private juce::AudioProcessorParameter::Listener
@@ -62,13 +82,15 @@ public:
 
     /** Message thread: hands the port's latest switch to the parameter now (the timer's work),
         unless anything happened after that switch: a later switch of the port, or a change of the
-        parameter, which came later and wins. */
+        parameter, which came later and wins. With no switch to hand over, mends a disagreement
+        between the parameter and what is heard that has lasted since the last call. */
     void deliver();
 
     /** Host's thread, after a state saved with what was heard has been restored: the restored
-        parameter (`parameterBypassed`) counts as its latest change and leads, and the port's
-        value at the next block is the one the session was saved with, not a switch. */
-    void restoredAsHeard (bool parameterBypassed) noexcept;
+        parameter (`restoredBypassed`, as the restored state holds it) counts as its latest change
+        and leads, and the port's value at the next block is the one the session was saved with,
+        not a switch. */
+    void restoredAsHeard (bool restoredBypassed) noexcept;
 
     /** Any thread: whether the pedal is bypassed as things stand, the way a saved state must
         record it: the port's switch while it leads (also before it has been handed to the
@@ -82,7 +104,10 @@ private:
 
     bool decide (std::uint64_t changes) noexcept;
     void handOver (bool bypass);
+    void settleAfterChanges (std::uint64_t seen);
+    void mendDisagreement();
     bool parameterBypassed() const;
+    static bool heardAs (std::uint64_t changes, std::uint64_t leadingSwitch) noexcept;
 
     // The parameter's counted changes: (count << 1) | value of the last one.
     static constexpr std::uint64_t countOf (std::uint64_t changes) noexcept { return changes >> 1; }
@@ -120,13 +145,22 @@ private:
     // The thread making a hand-over while it sets the parameter: that change is not counted.
     std::atomic<juce::Thread::ThreadID> handingOver { nullptr };
 
+    // What the parameter's listeners (the host among them) were last told, counted or not.
+    std::atomic<bool> announcedBypassed { false };
+
+    // Message thread only: the counted changes and the leading switch when the parameter was last
+    // seen disagreeing with what is heard, while no switch waited to be handed over.
+    struct Disagreement { std::uint64_t changes, leading; };
+    std::optional<Disagreement> disagreement;
+
     static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 
     /** The timer lives apart from this object: JUCE's timer thread may have picked it for a
         callback on the message thread while the host's thread destroys the processor, and
         stopTimer() does not wait for that callback. The callback holds `lock` while it hands
-        over; stop() takes it to detach the owner, and the timer itself is deleted on the message
-        thread, after any callback that was already on its way. */
+        over; stop() takes it to detach the owner. The timer itself goes to the message queue,
+        which deletes it after any callback that was already on its way, or, where the queue is
+        discarded unrun, with the queue (see stop()). */
     struct Poller : juce::Timer
     {
         explicit Poller (HostBypass& o) : owner (&o) {}

@@ -28,3 +28,13 @@ inline constexpr const char* kOutput = "output";
 inline constexpr const char* kBypass = "bypass";
 
 } // namespace KorvaneOD::ids
+
+namespace KorvaneOD
+{
+
+/** The Bypass parameter's value, normalised or plain (its range is 0 to 1), read as the pedal's
+    switch, by every reader alike: anything but a value below one half bypasses, a value that is
+    not a number too. */
+constexpr bool meansBypassed (float value) noexcept { return ! (value < 0.5f); }
+
+} // namespace KorvaneOD

@@ -5,6 +5,7 @@
 #include "ui/PanelParams.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -172,7 +173,7 @@ int KorvaneODProcessor::channelsToProcess() const noexcept
 
 float KorvaneODProcessor::wetTarget() noexcept
 {
-    const bool bypassed = bypassBesideHostSwitch ? hostBypass.current() : ! (rawBypass.read() < 0.5f);
+    const bool bypassed = bypassBesideHostSwitch ? hostBypass.current() : KorvaneOD::meansBypassed (rawBypass.read());
     return bypassed ? 0.0f : 1.0f;
 }
 
@@ -233,6 +234,11 @@ void KorvaneODProcessor::clearProcessingState()
     dryDelay.restart (juce::jlimit (0, dryDelay.maxDelay, engine.latencySamples (engine.getOversamplingIndex())));
     dryScratch.clear(); // the buffer skips the work when it is already marked clear
     wetMix.setCurrentAndTargetValue (wetTarget());
+
+    // Nothing has been heard yet that a change of the bypass could fade from: the first block
+    // starts where the switches say then. A host prepares before it restores a session (the LV2
+    // wrapper when it creates the plug-in), so a restored bypass would otherwise fade in.
+    mixStartsAtTarget = true;
 }
 
 void KorvaneODProcessor::applyOversamplingChange() noexcept
@@ -320,6 +326,10 @@ void KorvaneODProcessor::renderChunks (juce::AudioBuffer<float>& buffer, MixFn&&
 
         prepareDry (view, n);
         mix.beforeEngine();
+
+        if (std::exchange (mixStartsAtTarget, false))
+            wetMix.setCurrentAndTargetValue (wetMix.getTargetValue());
+
         pushTargetsToEngine();
         engine.process (view, numOut, toProcess, n);
         mix.afterEngine (view, mixChannels, n);

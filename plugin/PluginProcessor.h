@@ -123,6 +123,7 @@ private:
 
     juce::AudioBuffer<float> dryScratch;
     KorvaneOD::LinearRamp<float> wetMix;
+    bool mixStartsAtTarget = true; // no block rendered since the last prepare or reset
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaneODProcessor)
 };

@@ -25,6 +25,12 @@ const juce::Identifier kParamType ("PARAM"), kIdKey ("id"), kValueKey ("value");
 
 const juce::Identifier kBypassAsHeard ("bypassAsHeard");
 
+/** The length of the text that a state blob's length field states. */
+int statedTextLength (const void* blob) noexcept
+{
+    return (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob, 4));
+}
+
 /** The XML of a state blob: at least 9 bytes, the magic number, a length field above 0, and
     no more text than the blob holds, at most KorvaneODProcessor::kMaxStateBytes. Null for
     anything else. */
@@ -33,7 +39,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
     if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
         return {};
 
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = statedTextLength (data);
     const auto textBytes = juce::jmin (length, sizeInBytes - 8);
 
     if (length <= 0 || textBytes > KorvaneODProcessor::kMaxStateBytes)
@@ -66,7 +72,6 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
     too). Any other text stays as it was written. */
 void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorValueTreeState& parameters)
 {
-
     for (auto child : restored)
     {
         if (parameters.getParameter (child.getProperty (kIdKey).toString()) == nullptr)
@@ -95,7 +100,6 @@ void makeValuesReadable (juce::ValueTree& restored, const juce::AudioProcessorVa
 void appendChildrenForUnnamedParameters (juce::ValueTree& restored, juce::AudioProcessor& processor,
                                          const juce::AudioProcessorValueTreeState& parameters)
 {
-
     juce::StringArray unnamed;
 
     for (auto* parameter : processor.getParameters())
@@ -117,6 +121,21 @@ void appendChildrenForUnnamedParameters (juce::ValueTree& restored, juce::AudioP
     }
 }
 
+/** Whether a restored tree bypasses the pedal, read as the parameter tree reads it when it takes
+    the tree over: the last child naming the Bypass parameter is the one bound to it, and a child
+    without a value gives the parameter its default. */
+bool restoredBypass (const juce::ValueTree& restored, const juce::RangedAudioParameter& bypass)
+{
+    juce::ValueTree bound;
+
+    for (const auto& child : restored)
+        if (child.getProperty (kIdKey).toString() == bypass.paramID)
+            bound = child;
+
+    const auto plain = (float) bound.getProperty (kValueKey, bypass.convertFrom0to1 (bypass.getDefaultValue()));
+    return KorvaneOD::meansBypassed (bypass.convertTo0to1 (plain));
+}
+
 } // namespace
 
 void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -125,18 +144,40 @@ void KorvaneODProcessor::getStateInformation (juce::MemoryBlock& destData)
     // own lock, so the timer and a concurrent restore never see half of it.
     auto copy = valueTreeState.copyState();
 
-    if (bypassBesideHostSwitch)
+    const auto saveBypassAsHeard = [this] (juce::ValueTree& tree)
     {
-            auto bypassChild = copy.getChildWithProperty (kIdKey, juce::String (KorvaneOD::ids::kBypass));
+        if (! bypassBesideHostSwitch)
+            return;
+
+        auto bypassChild = tree.getChildWithProperty (kIdKey, juce::String (KorvaneOD::ids::kBypass));
 
         if (bypassChild.isValid())
             bypassChild.setProperty (kValueKey, hostBypass.bypassedAsHeard() ? 1.0 : 0.0, nullptr);
 
-        copy.setProperty (kBypassAsHeard, 1, nullptr);
-    }
+        tree.setProperty (kBypassAsHeard, 1, nullptr);
+    };
 
-    if (auto xml = copy.createXml())
-        copyXmlToBinary (*xml, destData);
+    const auto write = [&destData] (const juce::ValueTree& tree)
+    {
+        if (auto xml = tree.createXml())
+            copyXmlToBinary (*xml, destData);
+    };
+
+    saveBypassAsHeard (copy);
+    write (copy);
+
+    // A restored state keeps what it holds beside the parameters, and the writer escapes that
+    // anew ('>' as "&gt;", every character beyond ASCII as "&#20013;"), so text that was read
+    // within the bound can be written beyond it, where the next restore would refuse the whole
+    // state. Then the parameters alone are saved: what the plug-in saves always restores.
+    if (destData.getSize() > 8 && statedTextLength (destData.getData()) > kMaxStateBytes)
+    {
+        // The root and a child per parameter with its value, in identifier order.
+        juce::ValueTree parameters (copy.getType());
+        appendChildrenForUnnamedParameters (parameters, *this, valueTreeState);
+        saveBypassAsHeard (parameters);
+        write (parameters);
+    }
 }
 
 void KorvaneODProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -157,10 +198,14 @@ void KorvaneODProcessor::setStateInformation (const void* data, int sizeInBytes)
     makeValuesReadable (restored, valueTreeState);
     appendChildrenForUnnamedParameters (restored, *this, valueTreeState);
 
+    // Read from the tree, not from the parameter afterwards: a hand-over of the host's switch
+    // may set the parameter in between.
+    const bool bypassed = restoredBypass (restored, *bypassParameter);
+
     // Replacing the state re-binds every parameter to its child and sets it, all under the
     // tree's lock.
     valueTreeState.replaceState (restored);
 
     if (bypassBesideHostSwitch && asHeard)
-        hostBypass.restoredAsHeard (! (bypassParameter->getValue() < 0.5f));
+        hostBypass.restoredAsHeard (bypassed);
 }

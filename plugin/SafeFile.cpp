@@ -232,8 +232,11 @@ bool moveToFreeName (const std::string& source, const std::string& stem, const s
     return false;
 }
 
-bool keepAsideAsUnreadable (const std::string& path)
+bool keepAsideAsUnreadable (const std::string& path, UnreadableName name)
 {
+    if (name == UnreadableName::appended)
+        return moveToFreeName (path, path + ".unreadable", "");
+
     const auto slash = path.find_last_of ('/');
     const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
     auto dot = path.find_last_of ('.');

@@ -73,9 +73,20 @@ MoveResult moveToNewName (const std::string& source, const std::string& destinat
     the move failed or every such name is taken. */
 bool moveToFreeName (const std::string& source, const std::string& stem, const std::string& ending);
 
-/** Keeps a file that cannot be read beside it, under "<name>.unreadable-<local time><extension>"
-    ("presets.xml" becomes "presets.unreadable-20261217-041500.xml"), numbered as moveToFreeName
-    numbers when that name is taken. False when the move failed. */
-bool keepAsideAsUnreadable (const std::string& path);
+/** The names under which a file that cannot be read is kept beside it. They differ only because
+    each is the name its users already find such a file under (the README gives both); the file is
+    kept aside the same way under either (moveToFreeName).
+
+    - timed: the presets file and the window's settings file, kept aside when the next write
+      replaces them: "presets.xml" becomes "presets.unreadable-20261217-041500.xml" (the local
+      time), then "presets.unreadable-20261217-041500-2.xml", ...
+    - appended: the Standalone app's settings file, kept aside as the app starts:
+      "Korvane OD.settings" becomes "Korvane OD.settings.unreadable", then
+      "Korvane OD.settings.unreadable-2", ... */
+enum class UnreadableName { timed, appended };
+
+/** Keeps a file (of any kind) that cannot be read beside it, under the first free name of the
+    given form. False when the move failed. */
+bool keepAsideAsUnreadable (const std::string& path, UnreadableName name = UnreadableName::timed);
 
 } // namespace KorvaneOD::files

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -21,11 +22,9 @@ namespace
 
 constexpr char32_t kReplacement = 0xfffd;
 
-constexpr bool isXmlChar (std::uint32_t c) noexcept   { return isXmlCharacter (c); }
-
 void appendUtf8 (std::string& out, std::uint32_t c)
 {
-    if (! isXmlChar (c))
+    if (! isXmlCharacter (c))
         c = kReplacement;
 
     if (c < 0x80)
@@ -190,7 +189,7 @@ size_t appendCharacterReference (std::string& out, const std::string& text, size
     }
 
     if (k > digitsStart && k < text.size() && text[k] == ';'
-        && (outOfRange || ! isXmlChar ((std::uint32_t) value)))
+        && (outOfRange || ! isXmlCharacter ((std::uint32_t) value)))
     {
         out += "&#65533;";
         return k + 1;
@@ -201,28 +200,60 @@ size_t appendCharacterReference (std::string& out, const std::string& text, size
 }
 
 /** Whether text[amp] begins a reference to an entity other than the five XML predefines
-    ("&name;"). With no internal subset (refused) there is no other: such a name is either
-    undeclared or declared in an external DTD, which is never read, and expat would leave the
-    reference out of an attribute's value without a word. */
-bool referencesAnUnknownEntity (const std::string& text, size_t amp)
+    ("&name;", not a character reference). */
+bool referencesAnUnknownEntity (const char* text, size_t size, size_t amp)
 {
     auto k = amp + 1;
 
-    while (k < text.size() && (std::isalnum ((unsigned char) text[k]) || (unsigned char) text[k] >= 0x80
-                               || text[k] == '_' || text[k] == ':' || text[k] == '.' || text[k] == '-'))
+    while (k < size && (std::isalnum ((unsigned char) text[k]) || (unsigned char) text[k] >= 0x80
+                        || text[k] == '_' || text[k] == ':' || text[k] == '.' || text[k] == '-'))
         ++k;
 
-    if (k == amp + 1 || k >= text.size() || text[k] != ';')
-        return false; // not a reference: expat finds the document malformed
+    if (k == amp + 1 || k >= size || text[k] != ';')
+        return false; // not a reference (or a character reference): expat judges it
 
-    const auto name = text.substr (amp + 1, k - amp - 1);
+    const std::string_view name (text + amp + 1, k - amp - 1);
     return name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot";
 }
 
+/** Where the document type declaration that begins at text[start] ("<!DOCTYPE") ends, just past
+    its ">", read as expat reads it: quoted literals (the system and public identifiers) are
+    literals, so "<!--" or ">" in one is just those characters. Nothing when it has an internal
+    subset ("[" outside a literal), which is refused anyway. */
+std::optional<size_t> endOfDoctype (const std::string& text, size_t start)
+{
+    char quote = 0;
+
+    for (auto k = start + 9; k < text.size(); ++k)
+    {
+        const auto c = text[k];
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[')
+        {
+            return std::nullopt;
+        }
+        else if (c == '>')
+        {
+            return k + 1;
+        }
+    }
+
+    return text.size();
+}
+
 /** The text with every character reference to something XML cannot hold rewritten (see
-    appendCharacterReference), or nothing when it refers to an entity that is not predefined
-    (see referencesAnUnknownEntity). Comments, CDATA sections and processing instructions are
-    copied as they are: "&#1;" or "&e;" in them is just those characters. */
+    appendCharacterReference), or nothing when it has a document type declaration with an
+    internal subset. Comments, CDATA sections, processing instructions and the document type
+    declaration are copied as they are: "&#1;" in them is just those characters. */
 std::optional<std::string> withReadableCharacterReferences (const std::string& text)
 {
     struct Verbatim { const char* start; const char* end; };
@@ -254,9 +285,6 @@ std::optional<std::string> withReadableCharacterReferences (const std::string& t
                 continue;
             }
 
-            if (referencesAnUnknownEntity (text, i))
-                return std::nullopt;
-
             out += '&';
             ++i;
             continue;
@@ -264,13 +292,25 @@ std::optional<std::string> withReadableCharacterReferences (const std::string& t
 
         size_t through = i + 1;
 
-        for (const auto& v : verbatim)
+        if (text.compare (i, 9, "<!DOCTYPE") == 0)
         {
-            if (i + 1 < text.size() && text[i + 1] == v.start[1] && text.compare (i, std::strlen (v.start), v.start) == 0)
+            const auto end = endOfDoctype (text, i);
+
+            if (! end)
+                return std::nullopt;
+
+            through = *end;
+        }
+        else
+        {
+            for (const auto& v : verbatim)
             {
-                const auto end = text.find (v.end, i + std::strlen (v.start));
-                through = end == std::string::npos ? text.size() : end + std::strlen (v.end);
-                break;
+                if (i + 1 < text.size() && text[i + 1] == v.start[1] && text.compare (i, std::strlen (v.start), v.start) == 0)
+                {
+                    const auto end = text.find (v.end, i + std::strlen (v.start));
+                    through = end == std::string::npos ? text.size() : end + std::strlen (v.end);
+                    break;
+                }
             }
         }
 
@@ -283,74 +323,132 @@ std::optional<std::string> withReadableCharacterReferences (const std::string& t
 }
 
 //==============================================================================
-enum class Encoding { utf8, latin1, ascii, utf16be, utf16le };
+enum class Encoding { utf8, latin1, windows1252, ascii, utf16be, utf16le };
 
-bool equalsIgnoringCase (const std::string& a, const char* b)
+/** An encoding's name as it is compared: its letters in lower case and its digits, nothing else,
+    so that "UTF-8", "utf8" and "Utf_8" are one name, as are "ISO-8859-1" and "iso8859_1". */
+std::string comparableName (const std::string& name)
 {
-    const auto length = std::strlen (b);
+    std::string result;
 
-    if (a.size() != length)
-        return false;
+    for (const auto c : name)
+        if (std::isalnum ((unsigned char) c))
+            result += (char) std::tolower ((unsigned char) c);
 
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower ((unsigned char) a[i]) != std::tolower ((unsigned char) b[i]))
+    return result;
+}
+
+/** The single-byte encodings read here, by every name tools commonly write for them (the IANA
+    names and aliases, and the spellings of Python's and Java's codecs), as comparableName gives
+    them. UTF-8 and UTF-16 are the other two. */
+std::optional<Encoding> singleByteEncodingNamed (const std::string& comparable)
+{
+    static const struct { const char* name; Encoding encoding; } names[] {
+        { "iso88591", Encoding::latin1 },       { "iso885911987", Encoding::latin1 },
+        { "latin1", Encoding::latin1 },         { "l1", Encoding::latin1 },
+        { "isoir100", Encoding::latin1 },       { "ibm819", Encoding::latin1 },
+        { "cp819", Encoding::latin1 },          { "csisolatin1", Encoding::latin1 },
+        { "windows1252", Encoding::windows1252 }, { "cp1252", Encoding::windows1252 },
+        { "xcp1252", Encoding::windows1252 },   { "mswindows1252", Encoding::windows1252 },
+        { "usascii", Encoding::ascii },         { "ascii", Encoding::ascii },
+        { "us", Encoding::ascii },              { "iso646us", Encoding::ascii },
+        { "ansix341968", Encoding::ascii },     { "isoir6", Encoding::ascii },
+        { "ibm367", Encoding::ascii },          { "cp367", Encoding::ascii },
+        { "csascii", Encoding::ascii },         { "646", Encoding::ascii },
+    };
+
+    for (const auto& n : names)
+        if (comparable == n.name)
+            return n.encoding;
+
+    return std::nullopt;
+}
+
+/** The encoding name of the XML declaration at the start of the text, or empty when there is no
+    declaration or it names no encoding. Character k of the text is charAt (k): an ASCII character
+    as an int, or -1 for anything else and beyond the end.
+
+    The declaration is read whole, however long it is, the way expat reads it: "<?xml", then
+    pseudo-attributes (name, "=", a value in single or double quotes) up to "?>". All of it is
+    ASCII; a declaration that is not, or does not end, names no encoding here, and expat refuses
+    the document itself. */
+template <typename CharAt>
+std::string declaredEncodingName (CharAt&& charAt)
+{
+    const auto isSpace = [] (int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+
+    for (size_t k = 0; k < 5; ++k)
+        if (charAt (k) != "<?xml"[k])
+            return {};
+
+    if (! isSpace (charAt (5)))
+        return {};
+
+    std::string encoding;
+    size_t k = 6;
+
+    for (;;)
+    {
+        while (isSpace (charAt (k)))
+            ++k;
+
+        if (charAt (k) == '?' && charAt (k + 1) == '>')
+            return encoding;
+
+        std::string name;
+
+        for (auto c = charAt (k); std::isalpha (c); c = charAt (++k))
+            name += (char) c;
+
+        while (isSpace (charAt (k)))
+            ++k;
+
+        if (name.empty() || charAt (k) != '=')
+            return {};
+
+        ++k;
+
+        while (isSpace (charAt (k)))
+            ++k;
+
+        const auto quote = charAt (k);
+
+        if (quote != '"' && quote != '\'')
+            return {};
+
+        std::string value;
+
+        for (auto c = charAt (++k); c != quote; c = charAt (++k))
+        {
+            if (c < 0)
+                return {};
+
+            value += (char) c;
+        }
+
+        ++k;
+
+        if (name == "encoding")
+            encoding = value;
+    }
+}
+
+/** Whether the bytes are all ASCII up to the first zero byte (where the text ends). */
+bool isAscii (const unsigned char* bytes, size_t size) noexcept
+{
+    for (size_t i = 0; i < size && bytes[i] != 0; ++i)
+        if (bytes[i] >= 0x80)
             return false;
 
     return true;
 }
 
-/** The encoding name in an XML declaration at the start of text of an ASCII-compatible or
-    (with step 2) UTF-16 encoding, read one character in `step` bytes; empty when there is no
-    declaration or it names no encoding. Only the declaration's own short span is looked at. */
-std::string declaredEncodingName (const unsigned char* bytes, size_t size, size_t step, size_t offset)
-{
-    constexpr size_t kLongestDeclaration = 256;
-
-    std::string head;
-
-    for (size_t i = offset; i < size && head.size() < kLongestDeclaration; i += step)
-    {
-        const auto c = bytes[i];
-
-        if (c == 0 || c >= 0x80)
-            break;
-
-        head += (char) c;
-
-        if (head.size() >= 2 && head.compare (head.size() - 2, 2, "?>") == 0)
-            break;
-    }
-
-    if (head.compare (0, 5, "<?xml") != 0 || head.size() < 6 || ! std::isspace ((unsigned char) head[5]))
-        return {};
-
-    const auto end = head.find ("?>");
-    const auto key = head.find ("encoding");
-
-    if (end == std::string::npos || key == std::string::npos || key > end)
-        return {};
-
-    auto k = key + 8;
-
-    while (k < end && std::isspace ((unsigned char) head[k])) ++k;
-    if (k >= end || head[k] != '=') return {};
-    ++k;
-    while (k < end && std::isspace ((unsigned char) head[k])) ++k;
-    if (k >= end || (head[k] != '"' && head[k] != '\'')) return {};
-
-    const auto quote = head[k];
-    const auto close = head.find (quote, k + 1);
-
-    if (close == std::string::npos || close > end)
-        return {};
-
-    return head.substr (k + 1, close - k - 1);
-}
-
 /** How the bytes are encoded, by their byte-order mark, else by how they begin and what their
-    declaration says: the encodings expat knows (UTF-8, UTF-16, ISO-8859-1, US-ASCII). Nothing
-    for a declaration of any other encoding, or one that contradicts the byte-order mark. `skip`
-    is set to the length of the byte-order mark. */
+    declaration says: UTF-8, UTF-16, ISO-8859-1, windows-1252 or US-ASCII, by any common spelling
+    of their names. A declaration of any other encoding is read as UTF-8 when the bytes are all
+    ASCII, since nothing in them can then be read otherwise; with other bytes, or where the
+    declaration contradicts the byte-order mark, nothing. `skip` is set to the length of the
+    byte-order mark. */
 std::optional<Encoding> encodingOf (const unsigned char* bytes, size_t size, size_t& skip)
 {
     skip = 0;
@@ -363,10 +461,19 @@ std::optional<Encoding> encodingOf (const unsigned char* bytes, size_t size, siz
 
     if (utf16)
     {
-        const auto name = declaredEncodingName (bytes, size, 2, skip + (*utf16 == Encoding::utf16be ? 1 : 0));
+        const bool bigEndian = *utf16 == Encoding::utf16be;
+        const auto name = comparableName (declaredEncodingName ([=] (size_t k) -> int
+        {
+            const auto at = skip + 2 * k;
 
-        if (name.empty() || equalsIgnoringCase (name, "UTF-16")
-            || equalsIgnoringCase (name, *utf16 == Encoding::utf16be ? "UTF-16BE" : "UTF-16LE"))
+            if (at + 1 >= size)
+                return -1;
+
+            const auto high = bytes[bigEndian ? at : at + 1], low = bytes[bigEndian ? at + 1 : at];
+            return high == 0 && low != 0 && low < 0x80 ? low : -1;
+        }));
+
+        if (name.empty() || name == "utf16" || name == (bigEndian ? "utf16be" : "utf16le"))
             return utf16;
 
         return std::nullopt;
@@ -375,29 +482,55 @@ std::optional<Encoding> encodingOf (const unsigned char* bytes, size_t size, siz
     const bool utf8Mark = size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf;
     skip = utf8Mark ? 3 : 0;
 
-    const auto name = declaredEncodingName (bytes, size, 1, skip);
+    const auto name = comparableName (declaredEncodingName ([=] (size_t k) -> int
+    {
+        const auto at = skip + k;
+        return at < size && bytes[at] != 0 && bytes[at] < 0x80 ? bytes[at] : -1;
+    }));
 
-    if (name.empty() || equalsIgnoringCase (name, "UTF-8"))
+    if (name.empty() || name == "utf8")
         return Encoding::utf8;
 
     if (utf8Mark)
         return std::nullopt;
 
-    if (equalsIgnoringCase (name, "ISO-8859-1"))
-        return Encoding::latin1;
+    if (const auto singleByte = singleByteEncodingNamed (name))
+        return singleByte;
 
-    if (equalsIgnoringCase (name, "US-ASCII"))
-        return Encoding::ascii;
+    // UTF-7 reads "+" and what follows it as other characters, even in ASCII.
+    if (name != "utf7" && isAscii (bytes, size))
+        return Encoding::utf8;
 
     return std::nullopt;
 }
 
-/** Decodes single-byte text up to the first zero byte: ISO-8859-1 byte for code point, or
-    US-ASCII, where a byte beyond 0x7F yields U+FFFD. */
-void appendSingleBytes (std::string& out, const unsigned char* bytes, size_t size, bool latin1)
+/** Windows-1252's characters for the bytes 0x80 to 0x9F, where it differs from ISO-8859-1; the
+    five bytes it leaves undefined are U+FFFD. */
+constexpr std::uint16_t kWindows1252High[32] {
+    0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+    0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
+    0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+    0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178,
+};
+
+/** Decodes single-byte text up to the first zero byte: ISO-8859-1 byte for code point,
+    windows-1252 likewise but for 0x80 to 0x9F, or US-ASCII, where a byte beyond 0x7F yields
+    U+FFFD. */
+void appendSingleBytes (std::string& out, const unsigned char* bytes, size_t size, Encoding encoding)
 {
     for (size_t i = 0; i < size && bytes[i] != 0; ++i)
-        appendUtf8 (out, latin1 || bytes[i] < 0x80 ? bytes[i] : (std::uint32_t) kReplacement);
+    {
+        const auto b = bytes[i];
+
+        if (b < 0x80)
+            appendUtf8 (out, b);
+        else if (encoding == Encoding::ascii)
+            appendUtf8 (out, kReplacement);
+        else if (encoding == Encoding::windows1252 && b < 0xa0)
+            appendUtf8 (out, kWindows1252High[b - 0x80]);
+        else
+            appendUtf8 (out, b);
+    }
 }
 
 /** The bytes as text of XML characters in UTF-8 (see parseXmlDocument), or nothing when they
@@ -418,8 +551,9 @@ std::optional<std::string> readableText (const unsigned char* bytes, size_t size
     switch (*encoding)
     {
         case Encoding::utf8:     appendStrictUtf8 (text, bytes, size); break;
-        case Encoding::latin1:   appendSingleBytes (text, bytes, size, true); break;
-        case Encoding::ascii:    appendSingleBytes (text, bytes, size, false); break;
+        case Encoding::latin1:
+        case Encoding::windows1252:
+        case Encoding::ascii:    appendSingleBytes (text, bytes, size, *encoding); break;
         case Encoding::utf16be:  appendStrictUtf16 (text, bytes, size, true); break;
         case Encoding::utf16le:  appendStrictUtf16 (text, bytes, size, false); break;
     }
@@ -436,21 +570,23 @@ std::optional<std::string> readableText (const unsigned char* bytes, size_t size
 
     A document type declaration with an internal subset is refused before expat reads the subset:
     no document of ours needs one, and it is where entity expansion, attribute defaults and
-    expat's recursion over entities that refer to entities live. A reference to an entity expat
-    skips (one of an external DTD, which is never read) is refused too; in attribute values, where
-    expat leaves such a reference out without a word, the text was refused before it got here
-    (referencesAnUnknownEntity).
+    expat's recursion over entities that refer to entities live. A reference to any entity but
+    the five predefined ones is refused too: with no internal subset such an entity is undeclared
+    or declared in an external DTD, which is never read. In text expat reports it as skipped; in
+    an attribute value it leaves it out without a word, so every start tag is looked at as expat
+    read it.
 
     What the tree may cost the framework is bounded in proportion to the document, and so are the
-    distinct attribute names it pools. */
+    distinct names it pools. */
 class TreeBuilder
 {
 public:
     /** With a sink, the elements go to it and no tree is built. */
-    TreeBuilder (XML_Parser p, int depthLimit, size_t inputSize, XmlElementSink* elementSink = nullptr)
-        : parser (p), sink (elementSink), maxDepth (depthLimit),
+    TreeBuilder (XML_Parser p, const std::string& input, int depthLimit, XmlNames& nameCount,
+                 XmlElementSink* elementSink = nullptr)
+        : parser (p), sink (elementSink), text (input), maxDepth (depthLimit), names (nameCount),
           // What the tree may cost: an element costs the framework far more than its few bytes.
-          budget (8 * inputSize + 1024 * 1024)
+          budget (8 * input.size() + 1024 * 1024)
     {
         XML_SetUserData (parser, this);
         XML_SetElementHandler (parser, startElement, endElement);
@@ -490,24 +626,47 @@ private:
 
     void flushText()
     {
-        if (! text.empty() && ! open.empty())
+        if (! content.empty() && ! open.empty())
         {
-            auto content = juce::String::fromUTF8 (text.data(), (int) text.size());
+            auto string = juce::String::fromUTF8 (content.data(), (int) content.size());
 
-            if (content.containsNonWhitespaceChars())
-                open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+            if (string.containsNonWhitespaceChars())
+                open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (string)));
         }
 
-        text.clear();
+        content.clear();
     }
 
-    /** Every attribute name is pooled by the framework (juce::Identifier), at a cost that grows
-        with the pool: new names are counted, and a document with more than any of ours has is
-        refused, so that reading stays linear in its size. */
-    bool admitNames (const XML_Char** attributes)
+    /** Whether the start tag that expat just read refers to an entity that is not predefined,
+        in an attribute value (names cannot hold "&"). */
+    bool tagReferencesAnUnknownEntity() const
     {
+        const auto at = XML_GetCurrentByteIndex (parser);
+        const auto count = XML_GetCurrentByteCount (parser);
+
+        if (at < 0 || count <= 0 || (size_t) at + (size_t) count > text.size())
+            return false; // not in the document's own text: never, with no entities declared
+
+        const auto* tag = text.data() + at;
+
+        for (auto amp = (const char*) std::memchr (tag, '&', (size_t) count); amp != nullptr;
+             amp = (const char*) std::memchr (amp + 1, '&', (size_t) (tag + count - amp - 1)))
+            if (referencesAnUnknownEntity (tag, (size_t) count, (size_t) (amp - tag)))
+                return true;
+
+        return false;
+    }
+
+    /** Every element and attribute name is pooled by the framework (its string pool, a sorted
+        array that moves every name after a new one), so the distinct names are counted against
+        the document's allowance. */
+    bool admitNames (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (! names.admit (name))
+            return false;
+
         for (auto** a = attributes; *a != nullptr; a += 2)
-            if (names.emplace (*a).second && names.size() > (size_t) kMaxXmlAttributeNames)
+            if (! names.admit (*a))
                 return false;
 
         return true;
@@ -531,7 +690,8 @@ private:
         for (auto** a = attributes; *a != nullptr; a += 2, ++count)
             bytes += std::strlen (a[0]) + std::strlen (a[1]);
 
-        if (count > kMaxXmlAttributes || ! self.spend (bytes) || ! self.admitNames (attributes))
+        if (count > kMaxXmlAttributes || ! self.spend (bytes) || ! self.admitNames (name, attributes)
+            || self.tagReferencesAnUnknownEntity())
             return self.refuse();
 
         if (self.sink != nullptr)
@@ -584,7 +744,7 @@ private:
             return self.refuse();
 
         if (self.sink == nullptr)
-            self.text.append (s, (size_t) length);
+            self.content.append (s, (size_t) length);
     }
 
     static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset)
@@ -600,12 +760,13 @@ private:
 
     XML_Parser parser;
     XmlElementSink* const sink;
+    const std::string& text;
     const int maxDepth;
+    XmlNames& names;
     size_t budget;
     bool refused = false;
     std::vector<Open> open;
-    std::string text;
-    std::unordered_set<std::string> names;
+    std::string content;
     std::unique_ptr<juce::XmlElement> root;
 };
 
@@ -613,7 +774,7 @@ private:
     result when the bytes hold no document or expat refused it (the builder's own refusals stop
     expat as well). */
 template <typename Use>
-auto readWith (const void* data, size_t size, int maxDepth, XmlElementSink* sink, Use&& use)
+auto readWith (const void* data, size_t size, int maxDepth, XmlNames* sharedNames, XmlElementSink* sink, Use&& use)
 {
     using Result = decltype (use (std::declval<TreeBuilder&>()));
 
@@ -635,7 +796,8 @@ auto readWith (const void* data, size_t size, int maxDepth, XmlElementSink* sink
     // External entities are never read.
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    TreeBuilder builder (parser.get(), maxDepth, text->size(), sink);
+    XmlNames ownNames;
+    TreeBuilder builder (parser.get(), *text, maxDepth, sharedNames != nullptr ? *sharedNames : ownNames, sink);
 
     if (XML_Parse (parser.get(), text->data(), (int) text->size(), XML_TRUE) != XML_STATUS_OK)
         return Result {};
@@ -646,14 +808,22 @@ auto readWith (const void* data, size_t size, int maxDepth, XmlElementSink* sink
 } // namespace
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth)
+XmlNames::XmlNames (size_t limit) : maxNames (limit) {}
+XmlNames::~XmlNames() = default;
+
+bool XmlNames::admit (const char* name)
 {
-    return readWith (data, size, maxDepth, nullptr, [] (TreeBuilder& builder) { return builder.takeRoot(); });
+    return seen.size() < maxNames ? (seen.emplace (name), true) : seen.count (name) != 0;
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth, XmlNames* sharedNames)
+{
+    return readWith (data, size, maxDepth, sharedNames, nullptr, [] (TreeBuilder& builder) { return builder.takeRoot(); });
 }
 
 bool readXmlDocument (const void* data, size_t size, XmlElementSink& sink, int maxDepth)
 {
-    return readWith (data, size, maxDepth, &sink, [] (TreeBuilder& builder) { return ! builder.wasRefused(); });
+    return readWith (data, size, maxDepth, nullptr, &sink, [] (TreeBuilder& builder) { return ! builder.wasRefused(); });
 }
 
 } // namespace KorvaneOD

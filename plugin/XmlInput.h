@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 /*  Reading XML that comes from outside: a host's saved state, a presets file edited or damaged by
     hand, the files of the resource folder. Every reader of the plug-in goes through here, so that
@@ -18,8 +20,9 @@ inline constexpr int kMaxXmlDepth = 16;
 /** More attributes than any element of ours or of a drawing exported by an editor carries. */
 inline constexpr int kMaxXmlAttributes = 256;
 
-/** More distinct attribute names than any document of ours or a drawing uses, in one document. */
-inline constexpr int kMaxXmlAttributeNames = 1024;
+/** More distinct names, of elements and attributes together, than any document of ours or a
+    drawing uses. */
+inline constexpr int kMaxXmlNames = 1024;
 
 /** The characters an XML 1.0 document may hold: tab, line feed, carriage return and every
     Unicode scalar value from U+0020 on but U+FFFE and U+FFFF. Text with any other character
@@ -32,6 +35,24 @@ constexpr bool isXmlCharacter (std::uint32_t c) noexcept
         || (c >= 0x10000 && c <= 0x10ffff);
 }
 
+/** The distinct element and attribute names that documents may bring into the framework's
+    string pool, where every name read ends up. A new name costs the pool a move of every pooled
+    name that sorts after it, so the names are bounded: a document has an allowance of its own, and
+    a file made of several documents (each value of the Standalone's settings file) shares one. */
+class XmlNames
+{
+public:
+    explicit XmlNames (size_t limit = (size_t) kMaxXmlNames);
+    ~XmlNames();
+
+    /** Whether a document may use this name: one already seen, or a new one within the limit. */
+    bool admit (const char* name);
+
+private:
+    std::unordered_set<std::string> seen;
+    size_t maxNames;
+};
+
 /** Parses bytes that may be damaged in any way as one whole XML document, and returns its root
     element, or null when they hold no well-formed document nested at most maxDepth deep.
 
@@ -42,24 +63,27 @@ constexpr bool isXmlCharacter (std::uint32_t c) noexcept
 
     Before that, the bytes are made into text of XML characters only, so that what is read is
     always what our writer can write again. They are decoded as their byte-order mark or their
-    declaration says: UTF-8 (the default), UTF-16, ISO-8859-1 or US-ASCII; a document declaring
-    any other encoding is refused. A UTF-8 byte-order mark is dropped, the text ends at the first
-    zero, and every malformed sequence (an overlong form, a lone surrogate, anything beyond
-    U+10FFFF, a cut-off sequence, a byte beyond 0x7F in US-ASCII) and every character XML cannot
-    hold becomes U+FFFD. A character reference to such a character (the framework's writer writes
-    a control character as "&#1;") reads as U+FFFD as well, so a name that held one does not make
-    the whole file unreadable; in comments and CDATA sections such a reference is plain text.
+    declaration says: UTF-8 (the default), UTF-16, ISO-8859-1, windows-1252 or US-ASCII, under any
+    common spelling of their names ("utf8", "latin1", "cp1252", ...). A document declaring any
+    other encoding is read when its bytes are all ASCII (nothing in it can be misread) and refused
+    otherwise. A UTF-8 byte-order mark is dropped, the text ends at the first zero, and every
+    malformed sequence (an overlong form, a lone surrogate, anything beyond U+10FFFF, a cut-off
+    sequence, a byte beyond 0x7F in US-ASCII) and every character XML cannot hold becomes U+FFFD.
+    A character reference to such a character (the framework's writer writes a control character
+    as "&#1;") reads as U+FFFD as well, so a name that held one does not make the whole file
+    unreadable; in comments and CDATA sections such a reference is plain text.
 
     Comments, processing instructions and a document type declaration without an internal subset
     (a plist's or an SVG's header) are read past; an external DTD is never fetched. A document type
     declaration with an internal subset (entity or attribute-list declarations) is refused, as is
-    a reference to an entity that was never declared: none of our documents has either, and
+    a reference to any entity but the five predefined ones: none of our documents has either, and
     entity expansion is where parsers recurse and amplify. Text that is only white space is
     dropped, as the framework's parser does; other text becomes text elements. An element with
-    more than kMaxXmlAttributes attributes, or a document with more than kMaxXmlAttributeNames
-    distinct attribute names, is refused. Reading costs time and memory in proportion to the
-    size of the bytes. */
-std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth = kMaxXmlDepth);
+    more than kMaxXmlAttributes attributes is refused, as is a document whose names are more than
+    its allowance (`names`, else kMaxXmlNames of its own). Reading costs time and memory in
+    proportion to the size of the bytes. */
+std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth = kMaxXmlDepth,
+                                                    XmlNames* names = nullptr);
 
 /** Takes the elements of a document as readXmlDocument reads them, for a reader that keeps only
     some of what they hold: a tree of the framework's elements costs several allocations and

@@ -17,6 +17,7 @@ packages=(
     fonts-inter
     xvfb xauth x11-utils
     xdotool imagemagick
+    valgrind
 )
 
 # Further packages named on the command line (the test command's) are installed the same way.

@@ -1,14 +1,15 @@
 /*  Entry point of the Standalone app. The app is JUCE's StandaloneFilterWindow in an application
-    class of our own (JUCE's StandaloneFilterApp, but for where its settings come from); around it
-    this
+    class of our own (JUCE's StandaloneFilterApp, but for where its settings come from). Around
+    that window, this file
     - makes sure there is an X display first. Without one JUCE's window code uses a display it
       never got and the process dies of SIGSEGV (an ssh session, a Wayland desktop without
       XWayland), so the user gets a message and a failed exit status instead;
     - ignores SIGXFSZ: a write beyond the file-size limit (ulimit -f) then fails like any other
       failed write, which the presets file reports and cleans up after, instead of killing the app;
     - keeps the keyboard away from the buttons of JUCE's frame around the pedal window (below);
-    - has the app's settings file (audio device, window place) read by our own XML reader before
-      JUCE reads it, and keeps JUCE from reading one that could not be made safe to read
+    - has the app's settings file (audio device, window place, the plug-in's state) read by our
+      own XML reader before JUCE reads it, keeps JUCE from reading one that could not be made safe
+      to read, and starts the app with the values that could be read either way
       (StandaloneSettings.h). */
 
 #include "standalone/StandaloneSettings.h"
@@ -144,12 +145,14 @@ PointerOnlyFrameButtons& frameButtons()
 
 namespace settings = KorvaneOD::standalone;
 
-/** What the settings file's clean-up left at its path, looked at before the app is made. */
-settings::SettingsFile settingsFileState = settings::SettingsFile::safeToRead;
+/** What the settings file's clean-up left at its path and the values it read, before the app
+    is made. */
+settings::CleanedSettings cleanedSettings;
 
 /** JUCE's StandaloneFilterApp, but for its settings: the properties file JUCE's app uses when
-    it may be read (the same options, so the same file), else settings kept in memory only, so
-    that JUCE never reads what is at the path. */
+    it may be read (the same options, so the same file), given the values that were read when
+    they could not be written there; else those values in memory only, so that JUCE never reads
+    what is at the path. */
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
@@ -168,17 +171,22 @@ public:
         juce::PropertySet* userSettings = nullptr;
         bool owned = false;
 
-        if (settingsFileState == settings::SettingsFile::safeToRead)
-        {
-            userSettings = appProperties.getUserSettings();
-        }
-        else
+        if (cleanedSettings.file == settings::SettingsFile::notToBeRead)
         {
             std::fprintf (stderr, "Korvane OD: the settings file %s can neither be read safely nor be moved aside; "
-                                  "this session's settings are not kept.\n",
+                                  "the app starts with what could be read of it, and this session's settings are not kept.\n",
                           settings::settingsOptions().getDefaultFile().getFullPathName().toRawUTF8());
             userSettings = new juce::PropertySet();
             owned = true;
+            setAll (*userSettings, cleanedSettings.values);
+        }
+        else
+        {
+            userSettings = appProperties.getUserSettings();
+
+            // Nothing is at the path: JUCE writes these when it saves, which it may yet manage.
+            if (cleanedSettings.file == settings::SettingsFile::notWritten)
+                setAll (*userSettings, cleanedSettings.values);
         }
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
@@ -215,6 +223,12 @@ public:
     }
 
 private:
+    static void setAll (juce::PropertySet& settings, const juce::StringPairArray& values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            settings.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+    }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
@@ -235,7 +249,7 @@ int main (int argc, char* argv[])
     }
 
     std::signal (SIGXFSZ, SIG_IGN);
-    settingsFileState = settings::makeSettingsSafeToRead (settings::settingsOptions().getDefaultFile());
+    cleanedSettings = settings::makeSettingsSafeToRead (settings::settingsOptions().getDefaultFile());
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

@@ -1,11 +1,13 @@
 #include "standalone/StandaloneSettings.h"
 
+#include "plugin/PropertiesFormat.h"
 #include "plugin/SafeFile.h"
 #include "plugin/XmlInput.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,12 +18,7 @@ namespace
 {
 
 namespace files = KorvaneOD::files;
-
-// The framework's properties-file format.
-constexpr const char* kFileTag = "PROPERTIES";
-constexpr const char* kValueTag = "VALUE";
-constexpr const char* kNameAttribute = "name";
-constexpr const char* kValueAttribute = "val";
+using namespace KorvaneOD::propertiesFile;
 
 /** A document held as a value sits two levels down in the file (PROPERTIES, VALUE), which is read
     at most kMaxXmlDepth deep as a whole. */
@@ -73,6 +70,30 @@ bool hasNamesTheFrameworkReads (const juce::XmlElement& element)
     return true;
 }
 
+/** Whether a character may be taken for white space by the framework's parser. It skips what the
+    C library calls white space (iswspace), which beyond ASCII depends on the locale the app runs
+    in; every character that Unicode calls white space counts here, so that no text the framework
+    might take for a document is kept as text. */
+bool mayBeWhiteSpace (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || (c >= 0x9 && c <= 0xd) || c == 0x85 || c == 0xa0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f
+        || c == 0x3000;
+}
+
+/** Whether the framework's parser may take a value's text for a document, as it does where the
+    first character that is not white space is '<'. It gives up at once on any other text, which
+    it then keeps as text, whatever '<' follows. */
+bool frameworkMayTakeForDocument (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+
+    while (mayBeWhiteSpace (*p))
+        ++p;
+
+    return *p == '<';
+}
+
 /** A copy of a document held in a value, when the framework's parser reads it safely as our
     writer writes it; else null. */
 std::unique_ptr<juce::XmlElement> documentToKeep (const juce::XmlElement& document)
@@ -84,20 +105,21 @@ std::unique_ptr<juce::XmlElement> documentToKeep (const juce::XmlElement& docume
 }
 
 /** The document a value's text holds, read with our reader, or null when our reader refuses it
-    or the framework could not read it back safely. */
-std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text)
+    or the framework could not read it back safely. The names it may bring count against the
+    file's allowance. */
+std::unique_ptr<juce::XmlElement> documentInText (const juce::String& text, XmlNames& names)
 {
     const auto utf8 = text.toRawUTF8();
-    const auto document = parseXmlDocument (utf8, std::strlen (utf8), kMaxValueDepth);
+    const auto document = parseXmlDocument (utf8, std::strlen (utf8), kMaxValueDepth, &names);
     return document != nullptr ? documentToKeep (*document) : nullptr;
 }
 
-/** The properties document to write from what our reader read: each value either as text
-    without a '<' or as a document of our tree. Sets `dropped` when a value could not be kept. */
-std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, bool& dropped)
+/** The properties document to write from what our reader read: each value either as text that
+    the framework's parser does not take for a document, or as a document of our tree. Sets
+    `dropped` when a value could not be kept. */
+std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read, XmlNames& names, bool& dropped)
 {
-    auto clean = std::make_unique<juce::XmlElement> (kFileTag);
-    int kept = 0;
+    std::vector<std::unique_ptr<juce::XmlElement>> kept;
 
     for (auto* value : read.getChildWithTagNameIterator (kValueTag))
     {
@@ -107,23 +129,23 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
         if (name.isEmpty())
             continue;
 
-        if (kept == kMaxValues)
+        if ((int) kept.size() == kMaxValues)
         {
             dropped = true;
             break;
         }
 
         // The framework takes the first child for the value, whatever else is there; else the
-        // text, which it parses again when it holds markup.
+        // text, which it parses again when it takes it for a document.
         auto* first = value->getFirstChildElement();
         const auto text = first != nullptr ? juce::String() : value->getStringAttribute (kValueAttribute);
-        const bool holdsDocument = first != nullptr || text.containsChar ('<');
+        const bool holdsDocument = first != nullptr || frameworkMayTakeForDocument (text);
         std::unique_ptr<juce::XmlElement> document;
 
         if (first != nullptr)
             document = documentToKeep (*first);
         else if (holdsDocument)
-            document = documentInText (text);
+            document = documentInText (text, names);
 
         if (holdsDocument && document == nullptr)
         {
@@ -131,9 +153,8 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             continue;
         }
 
-        auto* element = clean->createNewChildElement (kValueTag);
+        auto& element = kept.emplace_back (std::make_unique<juce::XmlElement> (kValueTag));
         element->setAttribute (kNameAttribute, name);
-        ++kept;
 
         if (document != nullptr)
             element->addChildElement (document.release());
@@ -141,12 +162,47 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             element->setAttribute (kValueAttribute, text);
     }
 
+    // Each put in front, last first: appending walks every sibling.
+    auto clean = std::make_unique<juce::XmlElement> (kFileTag);
+
+    for (auto value = kept.rbegin(); value != kept.rend(); ++value)
+        clean->prependChildElement (value->release());
+
     return clean;
 }
 
 bool sameBytes (const juce::MemoryBlock& a, const std::string& b)
 {
     return a.getSize() == b.size() && std::memcmp (a.getData(), b.data(), b.size()) == 0;
+}
+
+/** The values JUCE's properties file reads from a file of these bytes, read as it reads them
+    (PropertiesFile::loadAsXml). The bytes are a file written from our tree, which is what JUCE
+    reads when it can be written: its own parser is the one that reads them exactly as JUCE does,
+    and reads them safely. */
+juce::StringPairArray valuesJuceReads (const juce::MemoryBlock& written)
+{
+    juce::StringPairArray values (false);
+
+    if (written.isEmpty())
+        return values;
+
+    if (const auto document = juce::parseXMLIfTagMatches (written.toString(), kFileTag))
+    {
+        for (auto* value : document->getChildWithTagNameIterator (kValueTag))
+        {
+            const auto name = value->getStringAttribute (kNameAttribute);
+
+            if (name.isEmpty())
+                continue;
+
+            auto* first = value->getFirstChildElement();
+            values.set (name, first != nullptr ? first->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                               : value->getStringAttribute (kValueAttribute));
+        }
+    }
+
+    return values;
 }
 
 } // namespace
@@ -161,7 +217,7 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
-SettingsFile makeSettingsSafeToRead (const juce::File& file)
+CleanedSettings makeSettingsSafeToRead (const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
     struct stat info {};
@@ -169,13 +225,18 @@ SettingsFile makeSettingsSafeToRead (const juce::File& file)
     // Nothing there: JUCE starts with the defaults and writes the file itself. Anything else that
     // keeps us from looking (a folder on the way that may not be searched) keeps JUCE out too.
     if (::lstat (path.c_str(), &info) != 0)
-        return errno == ENOENT ? SettingsFile::safeToRead : SettingsFile::notToBeRead;
+        return { errno == ENOENT ? SettingsFile::safeToRead : SettingsFile::notToBeRead };
 
     std::string bytes;
     std::unique_ptr<juce::XmlElement> read;
 
+    // The file and the documents its values hold share one allowance of names: each new name
+    // costs the framework's pool more than the last, and a thousand values of a thousand names
+    // each would hold the app's start for a long time.
+    XmlNames names;
+
     if (files::readRegularFile (path, kMaxStandaloneSettingsBytes, bytes))
-        read = parseXmlDocument (bytes.data(), bytes.size());
+        read = parseXmlDocument (bytes.data(), bytes.size(), kMaxXmlDepth, &names);
 
     bool keepAside = true;
     juce::MemoryBlock written;
@@ -184,7 +245,7 @@ SettingsFile makeSettingsSafeToRead (const juce::File& file)
     {
         bool dropped = false;
         juce::MemoryOutputStream text;
-        cleanProperties (*read, dropped)->writeTo (text, {});
+        cleanProperties (*read, names, dropped)->writeTo (text, {});
 
         // Written from a tree of a file within the limit, it may still have grown past it (text
         // values written as elements): the next start would refuse it, so it is refused now.
@@ -195,24 +256,33 @@ SettingsFile makeSettingsSafeToRead (const juce::File& file)
         }
     }
 
+    CleanedSettings result { SettingsFile::safeToRead, valuesJuceReads (written) };
+
     const auto write = [&] {
         return files::replaceFileContent (path, written.getData(), written.getSize());
     };
 
     if (! keepAside)
-        return sameBytes (written, bytes) || write() ? SettingsFile::safeToRead : SettingsFile::notToBeRead;
-
-    if (files::moveToFreeName (path, path + ".unreadable", ""))
     {
-        // What could be read, without what could not; if that write fails, there is no file.
-        if (written.getSize() > 0)
-            write();
-
-        return SettingsFile::safeToRead;
+        if (! sameBytes (written, bytes) && ! write())
+            result.file = SettingsFile::notToBeRead;
+    }
+    else if (files::keepAsideAsUnreadable (path, files::UnreadableName::appended))
+    {
+        // What could be read, without what could not; where that cannot be written, JUCE starts
+        // from no file with those values.
+        if (written.getSize() > 0 && ! write())
+            result.file = SettingsFile::notWritten;
+    }
+    else
+    {
+        // It cannot be kept aside: the values that could be read replace it, if that can be done;
+        // else JUCE must not read what is there.
+        if (written.getSize() == 0 || ! write())
+            result.file = SettingsFile::notToBeRead;
     }
 
-    // It cannot be kept aside: the values that could be read replace it, if that can be done.
-    return written.getSize() > 0 && write() ? SettingsFile::safeToRead : SettingsFile::notToBeRead;
+    return result;
 }
 
 } // namespace KorvaneOD::standalone

@@ -2,17 +2,22 @@
 // here): a patch:Set of the Bypass parameter and the host's own lv2:enabled port both bypass the
 // pedal with the latency-matched fade, the parameter follows the port so that a window and the host
 // show what is heard, a bypass that did not change is never announced again, and a session saved
-// and reopened through lilv's state sounds as it did.
+// and reopened through lilv's state sounds as it did. Last, the plug-in freed as the last instance
+// of its process leaves nothing behind (the bypass's hand-over has a timer of its own).
 
+#include "ChildProcess.h"
 #include "PluginInstance.h"
 #include "RenderHost.h"
+#include "tests/support/MissingTool.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,12 +64,15 @@ protected:
         ASSERT_EQ (heard, Heard::pedal);
     }
 
-    /** A new instance in place of the last, with `state` (from saveState()) restored before its
-        first block when it is not empty, as a host opens a session; runs that first block. */
-    void startInstance (const std::string& state)
+    /** A new instance in place of the last, for blocks of `block` samples, with `state` (from
+        saveState()) restored before its first block when it is not empty, as a host opens a
+        session; runs that first block. */
+    void startInstance (const std::string& state, int block = kBlock)
     {
         std::string error;
-        instance = PluginInstance::create (host, kRate, kBlock, {}, error);
+        blockSize = block;
+        instance.reset();
+        instance = PluginInstance::create (host, kRate, blockSize, {}, error);
         ASSERT_NE (instance, nullptr) << error;
         ASSERT_EQ (instance->numInputs(), 2);
         ASSERT_EQ (instance->numOutputs(), 2);
@@ -92,7 +100,7 @@ protected:
     {
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < kBlock; ++i, ++time)
+            for (int i = 0; i < blockSize; ++i, ++time)
             {
                 const double t = (double) time / kRate;
                 input[0].push_back ((float) (0.4 * std::sin (kTwoPi * 196.0 * t)));
@@ -102,13 +110,26 @@ protected:
             }
 
             std::string error;
-            ASSERT_TRUE (instance->run (kBlock, error)) << error;
+            ASSERT_TRUE (instance->run (blockSize, error)) << error;
 
             for (const auto& a : instance->announcements())
                 if (a.uri == bypass->uri)
                     announced.push_back (a.value);
 
             heard = classify();
+        }
+    }
+
+    /** Runs blocks as a live host does, each when its time has come, from the first one's start. */
+    void runInRealTime (int blocks)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto blockTime = std::chrono::duration<double> (blockSize / kRate);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (b * blockTime));
+            run (1);
         }
     }
 
@@ -128,12 +149,12 @@ protected:
     /** The last block: the input delayed by the latency, bit for bit, or clearly the pedal. */
     Heard classify() const
     {
-        const long long first = time - kBlock;
+        const long long first = time - blockSize;
         bool exact = true;
         float largest = 0.0f;
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < blockSize; ++i)
             {
                 const long long source = first + i - latency;
                 const float dry = source >= 0 ? input[c][(size_t) source] : 0.0f;
@@ -146,6 +167,7 @@ protected:
     }
 
     Host host;
+    int blockSize = kBlock;
     const Parameter* bypass = nullptr;
     std::unique_ptr<PluginInstance> instance;
     std::vector<float> input[2];
@@ -269,6 +291,185 @@ TEST_F (Lv2Bypass, UnchangedBypassIsNotAnnouncedAgain)
         }
 
         EXPECT_TRUE (announced.empty()) << announced.size() << " bypass messages in 100 unchanged blocks";
+    }
+}
+
+//==============================================================================
+// The host switches its own bypass and then, a moment later, sets the Bypass parameter the other
+// way, as Ardour's Lua console does with no pause between the two: the parameter's word came
+// last and wins, however short the moment, at 64 samples a block (1.3 ms) in real time. The
+// plug-in never sends the host's switch back to the host afterwards, and a save records what is
+// heard. The moments run from one block to beyond the plug-in's hand-over of the host's switch.
+TEST_F (Lv2Bypass, TheSwitchThatChangedLastWinsAtAnySpacing)
+{
+    constexpr int kSmallBlock = 64;
+    constexpr int kSmallFadeBlocks = 4; // 5 ms
+    constexpr int kSettleBlocks = 120;  // 160 ms: many hand-overs, had there been one to make
+
+    struct Row
+    {
+        const char* name;
+        bool portFirst;     // the host's switch: on (true) or off (false)
+        float bypassThen;   // then the Bypass parameter
+        Heard expected;
+    };
+
+    const Row rows[] = {
+        { "the host's switch off, then Bypass 0", false, 0.0f, Heard::pedal },
+        { "the host's switch on again, then Bypass 1", true, 1.0f, Heard::dry },
+    };
+
+    for (const auto& row : rows)
+        for (const int spacing : { 1, 2, 3, 5, 8, 13, 21, 34 })
+        {
+            SCOPED_TRACE (row.name);
+            SCOPED_TRACE (::testing::Message() << spacing << " block(s) apart");
+            ASSERT_NO_FATAL_FAILURE (startInstance ("", kSmallBlock));
+
+            if (row.portFirst)
+            {
+                // Switched off by the host long enough ago that the parameter shows it.
+                instance->setEnabled (false);
+                runUntilAnnounced (1);
+                ASSERT_EQ (announced.size(), 1u);
+                ASSERT_EQ (announced[0], 1.0f);
+            }
+
+            runInRealTime (10);
+            ASSERT_EQ (heard, row.portFirst ? Heard::dry : Heard::pedal);
+
+            instance->setEnabled (row.portFirst);
+            runInRealTime (spacing);
+            setBypassParameter (row.bypassThen);
+            const auto fromTheParameter = announced.size();
+            runInRealTime (kSmallFadeBlocks + 1);
+            EXPECT_EQ (heard, row.expected) << "the later Bypass " << row.bypassThen << " was lost";
+
+            runInRealTime (kSettleBlocks);
+            EXPECT_EQ (heard, row.expected);
+
+            for (size_t i = fromTheParameter; i < announced.size(); ++i)
+                EXPECT_EQ (announced[i], row.bypassThen) << "the plug-in sent Bypass = " << announced[i];
+
+            const auto session = instance->saveState();
+            ASSERT_FALSE (session.empty());
+            ASSERT_NO_FATAL_FAILURE (startInstance (session, kSmallBlock));
+            run (kSmallFadeBlocks + 1);
+            EXPECT_EQ (heard, row.expected) << "the save did not record what was heard";
+        }
+}
+
+// A session saved bypassed, by the Bypass parameter or by the host's switch, and reopened: the
+// first block is already the dry input, without a fade from the pedal (the wrapper prepares the
+// plug-in before the host restores its state). Restored while audio runs, the bypass fades in as
+// any switch does.
+TEST_F (Lv2Bypass, AStateRestoredBeforeAudioStartsWhereItSays)
+{
+    enum class By { parameter, hostSwitch };
+
+    for (const auto by : { By::parameter, By::hostSwitch })
+    {
+        SCOPED_TRACE (by == By::parameter ? "saved with Bypass 1" : "saved with the host's switch off");
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (20);
+
+        if (by == By::parameter)
+            setBypassParameter (1.0f);
+        else
+            instance->setEnabled (false);
+
+        run (kFadeBlocks + 1);
+        runUntilAnnounced (by == By::parameter ? 0 : 1);
+        ASSERT_EQ (heard, Heard::dry);
+        const auto session = instance->saveState();
+        ASSERT_FALSE (session.empty());
+
+        ASSERT_NO_FATAL_FAILURE (startInstance (session));
+        EXPECT_EQ (heard, Heard::dry) << "the first block faded from the pedal";
+        run (kFadeBlocks + 1);
+        EXPECT_EQ (heard, Heard::dry);
+
+        // The same state restored into an instance that is playing the pedal.
+        ASSERT_NO_FATAL_FAILURE (startInstance (""));
+        run (20);
+        ASSERT_EQ (heard, Heard::pedal);
+        ASSERT_TRUE (instance->restoreState (session));
+        run (1);
+        EXPECT_NE (heard, Heard::dry) << "a restore while audio runs cut to the dry input without a fade";
+        run (kFadeBlocks + 1);
+        EXPECT_EQ (heard, Heard::dry);
+    }
+}
+
+//==============================================================================
+// A host frees the last instance in its process (a session closed, the plug-in removed): JUCE's
+// wrapper stops its message thread and deletes its message queue right after the plug-in, and
+// nothing of the plug-in's may be left on the heap each time. Checked by valgrind's leak check on
+// this program running the disabled test below, which loads and frees instances in turn, in a
+// process of its own.
+TEST (Lv2Lifetime, FreeingTheLastInstanceLeavesNothingOfThePluginBehind)
+{
+    using namespace KorvaneOD::test;
+
+    if (! onPath ("valgrind"))
+        KORVANE_SKIP_FOR_MISSING_TOOL ("valgrind is not installed");
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.created());
+    const auto log = scratch.path ("valgrind.log");
+    const auto self = std::filesystem::read_symlink ("/proc/self/exe").string();
+
+    ChildProcess child ({ "valgrind", "--leak-check=full", "--show-leak-kinds=definite", "--num-callers=40",
+                          "--log-file=" + log, self, "--gtest_also_run_disabled_tests",
+                          "--gtest_filter=Lv2Lifetime.DISABLED_InstancesComeAndGo" },
+                        environmentWith ({}, {}), scratch.path ("child"));
+    ASSERT_TRUE (child.started());
+    const auto exitCode = child.exitCode (std::chrono::duration_cast<std::chrono::milliseconds> (kHangLimit));
+    ASSERT_EQ (exitCode, 0) << readFile (scratch.path ("child.out")) << readFile (scratch.path ("child.err"));
+
+    const auto report = readFile (log);
+    ASSERT_NE (report.find ("LEAK SUMMARY"), std::string::npos) << report;
+
+    // A record runs from its heading to the first line that holds nothing but valgrind's prefix.
+    const auto blank = [] (const std::string& l) { return l.find_first_not_of ("=0123456789 ") == std::string::npos; };
+    std::istringstream lines (report);
+    std::string record, line;
+    bool inRecord = false;
+
+    while (std::getline (lines, line))
+    {
+        if (line.find ("definitely lost in loss record") != std::string::npos)
+        {
+            inRecord = true;
+            record.clear();
+        }
+
+        if (! inRecord)
+            continue;
+
+        record += line + "\n";
+
+        if (blank (line))
+        {
+            inRecord = false;
+            EXPECT_EQ (record.find ("Korvane OD.so"), std::string::npos) << "lost by the plug-in:\n" << record;
+        }
+    }
+}
+
+TEST (Lv2Lifetime, DISABLED_InstancesComeAndGo)
+{
+    Host host;
+    std::string error;
+    ASSERT_TRUE (host.load (kDefaultPluginUri, KORVANE_LV2_BUNDLE, error)) << error;
+
+    // Whether the wrapper's message thread still delivers a message posted just before it stops
+    // is a race: enough rounds that one that can be lost is.
+    for (int round = 0; round < 8; ++round)
+    {
+        auto instance = PluginInstance::create (host, kRate, kBlock, {}, error);
+        ASSERT_NE (instance, nullptr) << error;
+        ASSERT_TRUE (instance->run (kBlock, error)) << error;
     }
 }
 

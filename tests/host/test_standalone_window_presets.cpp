@@ -12,6 +12,9 @@
 #include "Screenshots.h"
 #include "StandaloneSettingsFiles.h"
 #include "WindowDriving.h"
+#include "plugin/ParameterIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,19 @@ void keep (const juce::Image& picture, const juce::String& name)
 bool waitFor (const std::function<bool()>& done)
 {
     return runMessageLoopUntil (done, kReactMs);
+}
+
+/** The plug-in's state with the Volume knob at this value, as JUCE's Standalone app keeps it in
+    its settings file ("filterState": the state's bytes in the framework's base-64 text). */
+juce::String pluginStateWithVolume (double volume)
+{
+    juce::XmlElement state ("Parameters");
+    auto* parameter = state.createNewChildElement ("PARAM");
+    parameter->setAttribute ("id", KorvaneOD::ids::kVolume);
+    parameter->setAttribute ("value", volume);
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (state, bytes);
+    return bytes.toBase64Encoding();
 }
 
 /** Whether a grid area of two pictures differs in more than a few pixels: enough for a knob's
@@ -451,9 +467,13 @@ TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
         struct stat kept {};
         EXPECT_EQ (::lstat (asidePath.c_str(), &kept) == 0, c.keptAside);
         if (c.keptAside && c.bytes)
+        {
             EXPECT_TRUE (aside.loadFileAsString().toStdString() == *c.bytes) << "the file kept aside is not the file as it was";
+        }
         if (c.keptAside && ! c.bytes)
+        {
             EXPECT_TRUE (S_ISFIFO (kept.st_mode)) << "the FIFO was not kept aside";
+        }
 
         ASSERT_TRUE (settings.existsAsFile()) << "the app wrote no settings file at its end";
         const auto written = settings.loadFileAsString();
@@ -462,9 +482,44 @@ TEST_F (StandaloneWindowTest, DamagedSettingsFilesNeitherStopTheAppNorAreLost)
     }
 }
 
+// The app's settings file as JUCE's app writes it after "Save current state..." into a folder
+// whose name holds a '<' (lastStateFile, a path, is text): it was taken for a damaged document,
+// kept aside and the path dropped at every start. It is kept as it is, and the app, which writes
+// its settings again as it quits, still holds the path after two starts.
+TEST_F (StandaloneWindowTest, ASavedStatePathThroughAFolderNamedWithALessThanSignIsKept)
+{
+    const auto settings = home.getChildFile (".config/Korvane OD.settings");
+    const auto statePath = home.getChildFile ("Takes <live>/pedal state.xml").getFullPathName();
+
+    juce::StringPairArray values (false);
+    values.set ("filterState", pluginStateWithVolume (0.9));
+    values.set ("lastStateFile", statePath);
+    values.set ("shouldMuteInput", "1");
+    ASSERT_TRUE (KorvaneOD::test::standaloneSettings::writeAsJuceDoes (settings, values));
+
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE ("start " + std::to_string (run));
+        auto app = start ("state-path", { 40, 120 });
+        ASSERT_NE (app, nullptr);
+        EXPECT_EQ (closeAndWait (*app), "");
+
+        EXPECT_EQ (home.getChildFile (".config").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "Korvane OD.settings*"), 1)
+            << "something was kept beside the settings file";
+
+        // What the app wrote as it quit, read as the app reads it.
+        juce::PropertiesFile::Options options;
+        options.doNotSave = true;
+        const juce::PropertiesFile written (settings, options);
+        EXPECT_TRUE (written.getValue ("lastStateFile") == statePath)
+            << "lastStateFile is \"" << written.getValue ("lastStateFile") << "\" in:\n" << settings.loadFileAsString();
+    }
+}
+
 // Where the settings file can be neither moved aside nor replaced (its folder is on a read-only
-// mount), JUCE must not read it: the app starts with settings kept in memory, says so, and leaves
-// the file as it was. The app runs in a mount namespace of its own where ~/.config is read-only.
+// mount), JUCE must not read it: the app starts with the values that could be read of it, kept in
+// memory (here the plug-in's state, which shows on the Volume knob), says so, and leaves the file
+// as it was. The app runs in a mount namespace of its own where ~/.config is read-only.
 TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
 {
     namespace hostile = KorvaneOD::test::standaloneSettings;
@@ -489,9 +544,25 @@ TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
                          << KorvaneOD::test::readFile (scratch.file ("probe").getFullPathName().toStdString() + ".err");
     }
 
-    const struct { const char* name; std::optional<std::string> bytes; } cases[] = {
-        { "audio setup that loops JUCE's parser", hostile::audioSetupThatLoops() },
-        { "a FIFO", std::nullopt },
+    // The Volume knob as it is with no settings at all.
+    juce::Image atDefault;
+    {
+        auto app = start ("read-only-default", { 40, 120 }, readOnlyConfig);
+        ASSERT_NE (app, nullptr);
+        parkPointer();
+        atDefault = app->picture();
+        EXPECT_EQ (closeAndWait (*app), "");
+    }
+
+    // The device's state that loops JUCE's parser, with the plug-in's state beside it.
+    auto withState = hostile::audioSetupThatLoops();
+    withState.insert (withState.rfind ("</PROPERTIES>"),
+                      "<VALUE name=\"filterState\" val=\"" + pluginStateWithVolume (0.9).toStdString() + "\"/>");
+
+    const struct { const char* name; std::optional<std::string> bytes; bool stateShown; } cases[] = {
+        { "audio setup that loops JUCE's parser", hostile::audioSetupThatLoops(), false },
+        { "audio setup that loops JUCE's parser, and the plug-in's state", withState, true },
+        { "a FIFO", std::nullopt, false },
     };
 
     for (const auto& c : cases)
@@ -505,6 +576,12 @@ TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
 
         auto app = start ("read-only", { 40, 120 }, readOnlyConfig);
         ASSERT_NE (app, nullptr);
+        parkPointer();
+        EXPECT_TRUE (waitFor ([&] { return differs (atDefault, app->picture(), kVolumeKnob) == c.stateShown; }))
+            << (c.stateShown ? "the app did not start with the plug-in's state read from the file"
+                             : "the Volume knob is not at its default");
+        if (c.stateShown)
+            keep (app->picture(), "standalone-read-only-settings");
         EXPECT_EQ (closeAndWait (*app), "");
 
         const auto log = KorvaneOD::test::readFile (scratch.file ("read-only").getFullPathName().toStdString() + ".err");
@@ -518,6 +595,48 @@ TEST_F (StandaloneWindowTest, SettingsThatCannotBeMovedAsideAreNotRead)
             EXPECT_TRUE (S_ISFIFO (left.st_mode));
         EXPECT_EQ (home.getChildFile (".config").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "Korvane OD.settings*"), 1);
     }
+}
+
+// Where the settings that could be read cannot be written back (a file-size limit, ulimit -f,
+// stops the write part-way, as a full disk does), the app still starts with them: the file, which
+// held a value our reader refuses, is kept aside as it was, and the plug-in's state it held shows
+// on the Volume knob.
+TEST_F (StandaloneWindowTest, SettingsThatCannotBeWrittenBackAreStillUsed)
+{
+    if (! KorvaneOD::test::onPath ("prlimit"))
+        KORVANE_SKIP_FOR_MISSING_TOOL ("prlimit is not installed (apt-get install util-linux)");
+
+    const auto settings = home.getChildFile (".config/Korvane OD.settings");
+    const auto aside = settings.getSiblingFile ("Korvane OD.settings.unreadable");
+
+    // The Volume knob as it is with no settings at all (the app writes its settings as it quits).
+    juce::Image atDefault;
+    {
+        auto app = start ("unwritten-default", { 40, 120 });
+        ASSERT_NE (app, nullptr);
+        parkPointer();
+        atDefault = app->picture();
+        EXPECT_EQ (closeAndWait (*app), "");
+        ASSERT_TRUE (settings.deleteFile());
+    }
+
+    // The plug-in's state, notes of 16 kB (twice the limit below, which leaves room for what the
+    // app prints to its log file) and a device's state cut short.
+    constexpr int kLimit = 8192;
+    const auto bytes = "<PROPERTIES><VALUE name=\"filterState\" val=\"" + pluginStateWithVolume (0.9).toStdString() + "\"/>"
+                       "<VALUE name=\"notes\" val=\"" + std::string (2 * kLimit, 'n') + "\"/>"
+                       "<VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP&gt;\"/></PROPERTIES>";
+    ASSERT_TRUE (settings.replaceWithData (bytes.data(), bytes.size()));
+
+    auto app = start ("unwritten", { 40, 120 }, { "prlimit", "--fsize=" + std::to_string (kLimit) });
+    ASSERT_NE (app, nullptr);
+    parkPointer();
+    EXPECT_TRUE (waitFor ([&] { return differs (atDefault, app->picture(), kVolumeKnob); }))
+        << "the app did not start with the plug-in's state read from the file";
+    keep (app->picture(), "standalone-unwritten-settings");
+    EXPECT_EQ (closeAndWait (*app), "");
+
+    EXPECT_TRUE (aside.loadFileAsString().toStdString() == bytes) << "the file kept aside is not the file as it was";
 }
 
 // Saving when the presets file may not grow as large as it must (a file-size limit, ulimit -f):

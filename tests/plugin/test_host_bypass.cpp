@@ -21,6 +21,7 @@
 #include <mutex>
 #include <ostream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -95,11 +96,15 @@ protected:
     }
 
     /** A new instance in place of the last, as a host opens a session: the state restored (when
-        there is one), then prepared. The host's view counts from here, after the restore. */
-    void open (const juce::MemoryBlock* state)
+        there is one), then prepared, or, as JUCE's LV2 wrapper does it, prepared first. The host's
+        view counts from here, after the restore. */
+    void open (const juce::MemoryBlock* state, bool preparedFirst = false)
     {
         TearDown();
         processor = makeLv2Processor();
+
+        if (preparedFirst)
+            processor->prepareToPlay (kRate, kBlock);
 
         if (state != nullptr)
             processor->setStateInformation (state->getData(), (int) state->getSize());
@@ -110,7 +115,8 @@ protected:
         host.index = bypass->getParameterIndex();
         processor->addListener (&host);
 
-        processor->prepareToPlay (kRate, kBlock);
+        if (! preparedFirst)
+            processor->prepareToPlay (kRate, kBlock);
         latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
         buffer.setSize (2, kBlock);
@@ -125,6 +131,13 @@ protected:
         return state;
     }
 
+    /** A patch:Set of Bypass as JUCE's LV2 wrapper applies it, on the render thread before the
+        block: dropped when it equals the parameter's value. */
+    void patchSetBypass (float value)
+    {
+        if (bypass->convertTo0to1 (value) != bypass->getValue())
+            bypass->setValueNotifyingHost (bypass->convertTo0to1 (value));
+    }
 
     /** Renders blocks of a steady tone as the wrapper does: processBlock while the host's port is
         on, processBlockBypassed while it is off. Returns what the last block was. */
@@ -378,6 +391,124 @@ TEST_F (Lv2Processor, AReopenedSessionSoundsAsSaved)
         }
 }
 
+// The host switches its own bypass and, before the message thread has handed that switch to the
+// parameter, sets the parameter the other way: that came later and wins, and the parameter is not
+// moved back to the host's switch afterwards.
+TEST_F (Lv2Processor, TheParameterSetRightAfterTheHostsSwitchWins)
+{
+    struct Row { const char* name; bool portThen; float bypassThen; Heard expected; };
+
+    const Row rows[] = {
+        { "the host's switch off, then Bypass 0", false, 0.0f, Heard::pedal },
+        { "the host's switch on again, then Bypass 1", true, 1.0f, Heard::dry },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        open (nullptr);
+
+        if (row.portThen)
+        {
+            render (1, false);
+            waitForHostChanges (1);
+            ASSERT_EQ (bypass->getValue(), 1.0f);
+        }
+
+        ASSERT_EQ (render (20, ! row.portThen), row.portThen ? Heard::dry : Heard::pedal);
+        const int seen = host.changes;
+
+        render (1, row.portThen);
+        patchSetBypass (row.bypassThen);
+        EXPECT_EQ (render (3, row.portThen), row.expected) << "the later Bypass " << row.bypassThen << " was lost";
+
+        runMessagesFor (std::chrono::milliseconds (200));
+        EXPECT_EQ (render (3, row.portThen), row.expected);
+        EXPECT_EQ (bypass->getValue(), row.bypassThen);
+        EXPECT_EQ (host.last, row.bypassThen) << "the host was last told the other value";
+        EXPECT_EQ (host.changes, seen + 1) << "the parameter's own change, and nothing after it";
+
+        const auto state = save();
+        open (&state);
+        EXPECT_EQ (render (3, row.portThen), row.expected) << "the save did not record what was heard";
+    }
+}
+
+// The host restores a state while a switch of its own waits to be handed to the parameter, and
+// the hand-over is made in the middle of the restore (the message thread runs beside the host's):
+// the restored state's bypass leads, not the hand-over's, and the parameter ends there too.
+TEST_F (Lv2Processor, ARestoreTakesTheBypassFromTheStateNotFromAHandOverInBetween)
+{
+    juce::MemoryBlock engaged;
+    {
+        auto other = makeLv2Processor();
+        other->valueTreeState.getParameter (KorvaneOD::ids::kGain)->setValueNotifyingHost (0.9f);
+        other->getStateInformation (engaged);
+    }
+
+    EXPECT_EQ (render (20, true), Heard::pedal);
+    render (1, false);
+
+    // The restore sets Bypass first (identifier order; it does not change), then Gain: the
+    // hand-over comes in between.
+    struct DuringRestore : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> action;
+        void parameterValueChanged (int, float) override { if (action) std::exchange (action, nullptr)(); }
+        void parameterGestureChanged (int, bool) override {}
+    } duringRestore;
+
+    duringRestore.action = [this]
+    {
+        waitForHostChanges (1);
+        EXPECT_EQ (host.changes, 1) << "no hand-over came during the restore";
+    };
+
+    auto* gain = processor->valueTreeState.getParameter (KorvaneOD::ids::kGain);
+    gain->addListener (&duringRestore);
+    processor->setStateInformation (engaged.getData(), (int) engaged.getSize());
+    gain->removeListener (&duringRestore);
+    ASSERT_FALSE (duringRestore.action) << "the restore did not set Gain";
+
+    EXPECT_EQ (render (3, false), Heard::pedal) << "the hand-over was taken for the restored bypass";
+    runMessagesFor (std::chrono::milliseconds (200));
+    EXPECT_EQ (render (3, false), Heard::pedal);
+    EXPECT_EQ (bypass->getValue(), 0.0f);
+    EXPECT_EQ (host.last, 0.0f) << "the host was last told the hand-over's value";
+}
+
+// A state restored bypassed into a processor that was prepared before (as JUCE's LV2 wrapper
+// prepares it when it creates it) starts with the dry input, without a fade from the pedal, and so
+// does a host that starts the plug-in with its own switch off. While audio runs, a restore fades
+// as a switch does.
+TEST_F (Lv2Processor, ARestoreBeforeAudioStartsWhereTheStateSays)
+{
+    juce::MemoryBlock bypassedState;
+    {
+        auto other = makeLv2Processor();
+        other->valueTreeState.getParameter (KorvaneOD::ids::kBypass)->setValueNotifyingHost (1.0f);
+        other->getStateInformation (bypassedState);
+    }
+
+    for (const bool portOn : { true, false })
+    {
+        SCOPED_TRACE (portOn ? "the host's switch on" : "the host's switch off");
+        open (&bypassedState, true);
+        EXPECT_EQ (render (1, portOn), Heard::dry) << "the first block faded from the pedal";
+    }
+
+    open (nullptr, true);
+    EXPECT_EQ (render (1, false), Heard::dry) << "a host starting switched off heard a fade from the pedal";
+
+    open (nullptr, true);
+    twin = makeLv2Processor();
+    twin->prepareToPlay (kRate, kBlock);
+    EXPECT_EQ (render (20, true), Heard::pedal);
+    processor->setStateInformation (bypassedState.getData(), (int) bypassedState.getSize());
+    render (1, true);
+    expectFadeInLastBlock (true);
+}
+
 // States saved before the bypass was saved as heard (the committed 1.0.0 state, and the same
 // with Bypass off), and states from the other formats, restore as they always have: a host that
 // restores its switch off bypasses the pedal and the parameter follows; with the switch on the
@@ -473,6 +604,10 @@ protected:
     /** Called once, when the next hand-over has begun (its gesture announced) but not yet set
         the parameter. */
     std::function<void()> duringHandOver;
+
+    /** Called once, at the next change of the parameter: after its value is set, before the
+        hand-over's object hears of it. */
+    std::function<void()> beforeTheChangeIsCounted;
     int changes = 0;
 
     KorvaneODProcessor owner;
@@ -480,7 +615,15 @@ protected:
     std::unique_ptr<KorvaneOD::HostBypass> hostBypass;
 
 private:
-    void parameterValueChanged (int, float) override { ++changes; }
+    // Listeners are called in the reverse order of their adding: this one before the
+    // hand-over's object.
+    void parameterValueChanged (int, float) override
+    {
+        ++changes;
+
+        if (beforeTheChangeIsCounted)
+            std::exchange (beforeTheChangeIsCounted, nullptr)();
+    }
 
     void parameterGestureChanged (int, bool starting) override
     {
@@ -571,6 +714,36 @@ TEST_F (HandOver, AHandOverWithNothingInBetweenMovesTheParameterOnce)
     hostBypass->deliver();
     EXPECT_TRUE (heardBypassed (false));
     EXPECT_EQ (changes, 1);
+}
+
+// The render thread hears the port switch off, and writes that into the parameter, just as the
+// footswitch's press (not bypassed) has set the parameter but before the press is counted: the
+// press came later and leads, and the parameter, left bypassed by the render thread, is set back
+// to it by the message thread, though only once the disagreement has lasted from one poll to the
+// next (a change on its way from its value to its listeners looks the same for a moment).
+TEST_F (HandOver, AChangeCrossingTheRenderThreadsWriteIsMended)
+{
+    footswitch (true);
+    EXPECT_TRUE (heardBypassed (true));
+
+    beforeTheChangeIsCounted = [this] { EXPECT_TRUE (heardBypassed (false)); };
+    footswitch (false);
+    EXPECT_FALSE (beforeTheChangeIsCounted);
+
+    EXPECT_FALSE (heardBypassed (false)) << "the footswitch came later and leads";
+    EXPECT_TRUE (parameterBypassed()) << "the render thread's write did not cross the press";
+
+    const int seen = changes;
+    hostBypass->deliver();
+    EXPECT_TRUE (parameterBypassed()) << "mended at first sight";
+    hostBypass->deliver();
+    EXPECT_FALSE (parameterBypassed()) << "the disagreement was not mended";
+    EXPECT_EQ (changes, seen + 1);
+    EXPECT_FALSE (heardBypassed (false));
+    EXPECT_FALSE (hostBypass->bypassedAsHeard());
+
+    hostBypass->deliver();
+    EXPECT_EQ (changes, seen + 1) << "mended twice";
 }
 
 // JUCE's LV2 wrapper deletes the processor on the host's thread while the hand-over's timer calls

@@ -572,6 +572,109 @@ TEST_P (HostStress, EveryRateAndBlockSizeStaysFiniteBoundedAndAllocationFree)
         EXPECT_GT (actionsDone[(size_t) a], 0) << "host action never taken: " << actionName ((Action) a);
 }
 
+//==============================================================================
+/** What the host was last told of one parameter, from whatever thread told it. */
+struct LastTold : juce::AudioProcessorListener
+{
+    int index = -1;
+    std::atomic<float> value { -1.0f };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float v) override
+    {
+        if (i == index)
+            value = v;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+/** The Bypass value a saved state records. */
+float savedBypass (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (xml != nullptr)
+        for (auto* child : xml->getChildIterator())
+            if (child->getStringAttribute ("id") == "bypass")
+                return (float) child->getDoubleAttribute ("value", -1.0);
+
+    return -1.0f;
+}
+
+// The LV2, where the host's own bypass switch (the wrapper's bypassed calls, here at random
+// blocks) sits beside the Bypass parameter, which automation, the footswitch and restores move
+// from other threads while the message thread hands the host's switches over: the render calls
+// stay allocation-free, and once everything has stopped and the message thread has polled a few
+// times, the parameter, what the host was last told and what a save records all agree.
+TEST (HostStressLv2, TheBypassSettlesWhereItIsHeard)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    KorvaneODProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    const auto& layout = kLayouts[2];
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    processor.prepareToPlay (rate, block);
+
+    auto* bypass = processor.valueTreeState.getParameter ("bypass");
+    LastTold host;
+    host.index = bypass->getParameterIndex();
+    processor.addListener (&host);
+
+    juce::MemoryBlock savedState;
+    processor.getStateInformation (savedState);
+    std::mt19937 rng (0x1b4a55u);
+    const auto blocksPerEpisode = (std::int64_t) std::max<double> (kMinBlocksPerEpisode, std::ceil (kEpisodeSeconds * rate / (1.5 * block)));
+
+    {
+        Automation automation (processor, 0x1b2au);
+        Renderer renderer (processor, layout, rate, block, 0x1b3au);
+
+        for (int episode = 0; episode < 4 * kEpisodes; ++episode)
+        {
+            renderer.render (blocksPerEpisode);
+
+            for (int poll = 0; ! renderer.idle(); ++poll)
+            {
+                KorvaneOD::test::dispatchPendingMessages();
+
+                if (poll % 4 == 1)
+                    processor.getStateInformation (savedState);
+
+                if (poll % 16 == 5)
+                    setParameter (processor, "bypass", bypass->getValue() < 0.5f ? 1.0f : 0.0f);
+
+                std::this_thread::sleep_for (200us);
+            }
+
+            KorvaneOD::test::dispatchPendingMessages();
+            ASSERT_TRUE (renderer.fault.kind == RenderFault::Kind::none)
+                << renderer.fault.describe() << ", in episode " << episode;
+
+            // A host restores its session while the render thread idles.
+            if (rng() % 4 == 0)
+                processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+        }
+    }
+
+    // Long enough for several of the message thread's polls.
+    const auto end = std::chrono::steady_clock::now() + 300ms;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        KorvaneOD::test::dispatchPendingMessages();
+        std::this_thread::sleep_for (2ms);
+    }
+
+    processor.getStateInformation (savedState);
+    const auto heard = savedBypass (savedState);
+    ASSERT_TRUE (heard == 0.0f || heard == 1.0f) << heard;
+    EXPECT_EQ (bypass->getValue() < 0.5f ? 0.0f : 1.0f, heard) << "the parameter disagrees with what is heard";
+    EXPECT_EQ (host.value.load() < 0.5f ? 0.0f : 1.0f, heard) << "the host was last told otherwise";
+    processor.removeListener (&host);
+}
+
 std::string layoutName (const testing::TestParamInfo<LayoutCase>& layoutInfo)
 {
     return layoutInfo.param.name;

@@ -1,5 +1,5 @@
 // The plug-in's readers of outside input (the presets file, a host's saved state, the window's
-// settings file), each handed the costliest documents its own size limit lets through, read on a
+// settings file, the Standalone's settings file), each handed the costliest documents its own size limit lets through, read on a
 // thread with as small a stack as some hosts give. A reader that recurses once per level or per
 // entity overflows that stack and takes the test program down; one whose cost grows with the
 // square of the size stalls its test until ctest's timeout. Every document must be read or
@@ -11,6 +11,8 @@
 #include "TemporaryHome.h"
 #include "WorstCases.h"
 #include "editor/WindowSettings.h"
+#include "plugin/XmlInput.h"
+#include "standalone/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -27,24 +29,8 @@ using worst::Kind;
 using KorvaneOD::test::runOnSmallStack;
 using KorvaneOD::test::TemporaryHome;
 
-/** What the reader must make of the document. */
-enum class Outcome
-{
-    refused,   ///< not ours: nothing of it is taken
-    read,      ///< read, with what it holds
-    either     ///< read or refused, as long as what is read is right: a document the reader may
-               ///  refuse by what its tree would cost (elements of four bytes each take more than
-               ///  the reader lets a document of its size add) or, at a small size, by its count
-               ///  of distinct names
-};
-
-struct Row
-{
-    Kind kind;
-    Outcome outcome;
-};
-
-std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << worst::nameOf (row.kind); }
+using worst::Outcome;
+using worst::Row;
 
 std::string rowName (const ::testing::TestParamInfo<Row>& info)   { return worst::nameOf (info.param.kind); }
 
@@ -105,13 +91,13 @@ TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
         ASSERT_EQ (presets->size(), 1u);
         EXPECT_GT (presets->front().name.length(), (int) (maxBytes - 100));
     }
-    else if (row.kind == Kind::namedPresets || row.kind == Kind::presetsWithParams)
+    else if (row.kind == Kind::manyNamedPresets || row.kind == Kind::presetsWithParams)
     {
-        ASSERT_GT (presets->size(), row.kind == Kind::namedPresets ? 700000u : 50000u);
+        ASSERT_GT (presets->size(), row.kind == Kind::manyNamedPresets ? 700000u : 50000u);
         EXPECT_EQ (presets->back().name.toStdString(), worst::distinctName (presets->size() - 1));
-        EXPECT_EQ (presets->back().values.size(), row.kind == Kind::namedPresets ? 0u : 9u);
+        EXPECT_EQ (presets->back().values.size(), row.kind == Kind::manyNamedPresets ? 0u : 9u);
     }
-    else if (row.kind == Kind::manyParams)
+    else if (row.kind == Kind::onePresetOfManyValues)
     {
         // Every identifier kept, so that a preset written again loses none.
         ASSERT_EQ (presets->size(), 1u);
@@ -124,17 +110,19 @@ TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::refused },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::refused }, // its tree would cost far more than the file
-    Row { Kind::manyPresets,   Outcome::read },
-    Row { Kind::namedPresets,  Outcome::read },
-    Row { Kind::presetsWithParams, Outcome::read },
-    Row { Kind::manyParams,    Outcome::read }), rowName);
+/** Every kind, and those only a presets file's reader meets: its list of presets and each preset's
+    values. Elements of four bytes: their tree would cost far more than the file. */
+std::vector<Row> presetsFileRows()
+{
+    auto rows = worst::rowsOf (Outcome::refused, Outcome::read);
+
+    for (const auto kind : worst::kPresetsFileKinds)
+        rows.push_back ({ kind, Outcome::read });
+
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (presetsFileRows()), rowName);
 
 //==============================================================================
 /*  Saving, replacing and deleting in a presets file that holds the most presets it can, as a user
@@ -151,7 +139,7 @@ protected:
         return KorvaneOD::presetsFile::read (file()).value_or (std::vector<PresetManager::Preset> {});
     }
 
-    /** Whether the presets are named as Kind::namedPresets names them, from the first-th name on. */
+    /** Whether the presets are named as Kind::manyNamedPresets names them, from the first-th name on. */
     static ::testing::AssertionResult namedInOrder (const std::vector<PresetManager::Preset>& presets,
                                                     std::size_t count, std::uint64_t first = 0)
     {
@@ -172,10 +160,9 @@ protected:
 
 TEST_F (PresetsFileFull, SaveReplaceAndDeleteKeepEveryPresetInOrder)
 {
-    // Presets of distinct names (19 bytes and more each), as many as leave room for the white
-    // space our writer puts around each (4 bytes: the indent and the line end) and for one more
-    // preset.
-    writeBytes (file(), worst::document (Kind::namedPresets, frame, maxBytes * 19 / 23 - 4096));
+    // Presets of distinct names (22 bytes each), as many as leave room for the white space our
+    // writer puts around each (4 bytes: the indent and the line end) and for one more preset.
+    writeBytes (file(), worst::document (Kind::manyNamedPresets, frame, maxBytes * 22 / 26 - 4096));
 
     runOnSmallStack ([&]
     {
@@ -328,13 +315,7 @@ TEST_F (PluginStateAtLimit, AStateOneByteBeyondTheLimitIsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::refused },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::refused }), rowName);
+INSTANTIATE_TEST_SUITE_P (Rows, PluginStateAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::refused, Outcome::read)), rowName);
 
 //==============================================================================
 /*  The window's settings file at its limit (kMaxWindowSettingsBytes). A document that is
@@ -377,12 +358,86 @@ TEST_P (WindowSettingsAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::Values (
-    Row { Kind::nesting,       Outcome::refused },
-    Row { Kind::entityChain,   Outcome::refused },
-    Row { Kind::distinctNames, Outcome::either },
-    Row { Kind::longText,      Outcome::read },
-    Row { Kind::longAttribute, Outcome::read },
-    Row { Kind::manyElements,  Outcome::either }), rowName);
+INSTANTIATE_TEST_SUITE_P (Rows, WindowSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);
+
+//==============================================================================
+/*  The Standalone's settings file at its limit (kMaxStandaloneSettingsBytes), less room for what
+    writing it again adds (the framework's header, line breaks and indentation: a file that grows
+    beyond the limit is refused), cleaned as the app cleans it before it starts. A document that
+    is read gives the stored value; one that is refused gives none, and is kept aside. */
+class StandaloneSettingsAtLimit : public ::testing::TestWithParam<Row>
+{
+protected:
+    /** The values the app starts with after cleaning a file of these bytes. */
+    juce::StringPairArray clean (const std::string& doc)
+    {
+        const auto file = home.folder().getChildFile ("Korvane OD.settings");
+        writeBytes (file, doc);
+
+        juce::StringPairArray values;
+        runOnSmallStack ([&] { values = KorvaneOD::standalone::makeSettingsSafeToRead (file).values; });
+        return values;
+    }
+
+    static constexpr auto kMaxBytes = KorvaneOD::standalone::kMaxStandaloneSettingsBytes - 4096;
+    const worst::Frame frame { "<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/>", "</PROPERTIES>" };
+    TemporaryHome home;
+};
+
+TEST_P (StandaloneSettingsAtLimit, IsCleanedWithoutCrashOrStall)
+{
+    const auto& row = GetParam();
+    const auto doc = worst::document (row.kind, frame, kMaxBytes, { "VALUE name=\"long\"", "val", "7", 'x' });
+    ASSERT_LE (doc.size(), kMaxBytes);
+
+    const auto values = clean (doc);
+    std::optional<juce::String> windowX;
+
+    if (values.containsKey ("windowX"))
+        windowX = values["windowX"];
+
+    expectOutcome (row, windowX);
+
+    if (windowX)
+        EXPECT_EQ (*windowX, "12");
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, StandaloneSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);
+
+TEST_F (StandaloneSettingsAtLimit, NamesSpreadOverTheValuesShareOneAllowance)
+{
+    // Each value holds a document (as text, which the clean-up reads on its own) of new element
+    // names, each below a document's own allowance, in the order that costs the framework's name
+    // pool the most; together they hold far more than any one document may.
+    for (const bool descending : { true, false })
+    {
+        SCOPED_TRACE (descending ? "descending" : "ascending");
+        std::string doc = frame.open;
+        std::uint64_t next = 0;
+
+        for (int value = 0;; ++value)
+        {
+            std::string text = "&lt;a&gt;";
+
+            for (int i = 0; i < KorvaneOD::kMaxXmlNames / 2; ++i)
+                text += "&lt;" + worst::distinctName (next++, descending) + "/&gt;";
+
+            const auto element = "<VALUE name=\"v" + std::to_string (value) + "\" val=\"" + text + "&lt;/a&gt;\"/>";
+
+            if (doc.size() + element.size() + frame.close.size() > kMaxBytes)
+                break;
+
+            doc += element;
+        }
+
+        doc += frame.close;
+        const auto values = clean (doc);
+
+        // The first values fit the file's allowance and are kept; the rest are dropped.
+        EXPECT_EQ (values["windowX"], "12");
+        EXPECT_TRUE (values.containsKey ("v0"));
+        EXPECT_FALSE (values.containsKey ("v3"));
+    }
+}
 
 } // namespace

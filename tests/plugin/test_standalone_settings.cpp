@@ -2,7 +2,8 @@
 // after the clean-up, JUCE's own properties file and XML parser read what is left (the file, each
 // value as JUCE's save parses it, the audio device's state as the device manager gets it) on a
 // small stack, and a file that could not be read is kept beside it or, where that is impossible,
-// the app is told not to read it.
+// the app is told not to read it. A file JUCE wrote is left as it is, text values and all, and
+// the values the app starts with are the same whether or not the file can be written.
 
 #include "CaseNames.h"
 #include "SmallStack.h"
@@ -52,6 +53,15 @@ ReadByJuce readAsJuceDoes (const juce::File& file)
     return read;
 }
 
+/** The values as one text ("name=value" lines), for messages that show what differs. */
+std::string described (const juce::StringPairArray& values)
+{
+    std::string text;
+    for (int i = 0; i < values.size(); ++i)
+        text += (values.getAllKeys()[i] + "=" + values.getAllValues()[i] + "\n").toStdString();
+    return text;
+}
+
 struct Case
 {
     std::string what;
@@ -92,7 +102,8 @@ TEST_P (StandaloneSettingsCleanUp, LeavesOnlyWhatJuceReadsSafely)
     ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &before), 0);
     const auto original = S_ISREG (before.st_mode) ? file.loadFileAsString() : juce::String();
 
-    ASSERT_EQ (settings::makeSettingsSafeToRead (file), SettingsFile::safeToRead);
+    const auto clean = settings::makeSettingsSafeToRead (file);
+    ASSERT_EQ (clean.file, SettingsFile::safeToRead);
 
     struct stat kept {};
     EXPECT_EQ (::lstat (aside.getFullPathName().toRawUTF8(), &kept) == 0, c.keptAside);
@@ -114,11 +125,12 @@ TEST_P (StandaloneSettingsCleanUp, LeavesOnlyWhatJuceReadsSafely)
     const auto read = readAsJuceDoes (file);
     EXPECT_EQ (read.audioSetup != nullptr ? std::optional (read.audioSetup->getTagName()) : std::nullopt, c.audioSetupTag);
     EXPECT_EQ (read.values.containsKey ("windowX") ? std::optional (read.values["windowX"]) : std::nullopt, c.windowX);
+    EXPECT_EQ (described (clean.values), described (read.values)) << "the values reported are not those JUCE reads";
 
     // Done once, there is nothing left to do: a second start neither writes nor keeps anything aside.
     const auto written = file.loadFileAsString();
     aside.deleteRecursively();
-    EXPECT_EQ (settings::makeSettingsSafeToRead (file), SettingsFile::safeToRead);
+    EXPECT_EQ (settings::makeSettingsSafeToRead (file).file, SettingsFile::safeToRead);
     EXPECT_TRUE (file.loadFileAsString() == written);
     EXPECT_FALSE (aside.exists());
 }
@@ -158,15 +170,26 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "processing instruction then text", bytes ("<PROPERTIES><?x?>t<VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
                false, std::nullopt, "12" },
         Case { "another root", bytes ("<DEVICESETUP/>"), true, std::nullopt, std::nullopt },
-        // Text without a '<' is left as text: JUCE's parser gives up on it at once.
+        // Text that does not start with '<' is left as text: JUCE's parser gives up on it at once.
         Case { "text values", bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12 &amp; &gt;\"/></PROPERTIES>"),
                false, std::nullopt, "12 & >" },
+        Case { "a value of text, then a document",
+               bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"other\" val=\"x &lt;a/&gt;\"/></PROPERTIES>"),
+               false, std::nullopt, "12" },
+        // After white space, JUCE's parser reads a document: it is read as one here too.
+        Case { "a document after white space that loops JUCE's parser",
+               bytes ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"&#10; &lt;DEVICESETUP&gt;&lt;?x?&gt;t&lt;/DEVICESETUP&gt;\"/>"
+                      "<VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
+               false, "DEVICESETUP", "12" },
+        // Beyond ASCII, what JUCE's parser skips as white space depends on the locale (in a UTF-8
+        // one, an ideographic space): such text is not kept as text, and our reader refuses it.
+        Case { "a document after a space that some locales skip",
+               bytes ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"&#x3000;&lt;DEVICESETUP&gt;&lt;?x?&gt;t&lt;/DEVICESETUP&gt;\"/>"
+                      "<VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
+               true, std::nullopt, "12" },
         // Documents in values that JUCE's parser would read otherwise than ours, or not at all.
         Case { "a value whose document is cut short",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"&lt;DEVICESETUP&gt;&lt;?x?&gt;t\"/><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
-               true, std::nullopt, "12" },
-        Case { "a value of text, then a document",
-               bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/><VALUE name=\"other\" val=\"x &lt;a/&gt;\"/></PROPERTIES>"),
                true, std::nullopt, "12" },
         Case { "a name JUCE's parser cuts short",
                bytes ("<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP a\xc2\xb7" "b=\"1\"/></VALUE><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
@@ -180,23 +203,24 @@ INSTANTIATE_TEST_SUITE_P (
                true, std::nullopt, "12" }),
     KorvaneOD::test::NamedByWhat());
 
-/** A file whose name leaves no room for ".unreadable" or a temporary name beside it: it can be
-    neither moved aside nor replaced, and the app must not read it. */
-TEST (StandaloneSettingsCleanUpWithoutRoom, WhatCannotBeMovedOrReplacedIsNotToBeRead)
+// Text values that JUCE's app wrote itself, such as the path that "Save current state..." stores
+// (lastStateFile): whatever '<' they hold, text JUCE's parser does not take for a document stays
+// text, and a file JUCE wrote is left as it is, at every start.
+TEST (StandaloneSettingsTextValues, AFileJuceWroteIsLeftAsItIs)
 {
     const KorvaneOD::test::TemporaryHome home;
     const auto folder = home.folder().getChildFile ("settings");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (std::string (245, 'k') + ".settings");
+    const auto file = folder.getChildFile ("Korvane OD.settings");
+    const auto aside = folder.getChildFile ("Korvane OD.settings.unreadable");
 
-    const struct { const char* what; std::function<void()> make; SettingsFile expected; } cases[] = {
-        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0); }, SettingsFile::notToBeRead },
-        { "a value JUCE's parser loops on", [&] { bytes (files::audioSetupThatLoops()) (file); }, SettingsFile::notToBeRead },
-        { "a value our reader refuses", [&] { bytes (files::audioSetupNestedTooDeep()) (file); }, SettingsFile::notToBeRead },
-        { "as JUCE writes it, but for the spacing", [&] { bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>") (file); },
-          SettingsFile::notToBeRead },
-        { "as JUCE writes it", [&] { bytes (files::asJuceWritesIt()) (file); }, SettingsFile::safeToRead },
-        { "nothing", [] {}, SettingsFile::safeToRead },
+    const struct { const char* what; juce::String value; } cases[] = {
+        { "a path through a folder named with '<'", "/home/ana/<takes>/pedal.xml" },
+        { "a folder named with '<' and '>'", "/home/ana/live <2024> set/pedal state" },
+        { "a path in another script", juce::CharPointer_UTF8 ("/home/\xe3\x83\x8a/<\xe9\x9f\xb3>/s.xml") },
+        { "text, then a document", "x <a/>" },
+        { "markup characters", "gain < 3 & tone > 5" },
+        // JUCE's parser reads this one as a document, and JUCE stores it as one.
+        { "a document after white space", " \n<a b=\"1\"/>" },
     };
 
     for (const auto& c : cases)
@@ -204,11 +228,107 @@ TEST (StandaloneSettingsCleanUpWithoutRoom, WhatCannotBeMovedOrReplacedIsNotToBe
         SCOPED_TRACE (c.what);
         folder.deleteRecursively();
         ASSERT_TRUE (folder.createDirectory());
-        c.make();
-        const auto there = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 
-        EXPECT_EQ (settings::makeSettingsSafeToRead (file), c.expected);
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), there) << "something was left beside it";
+        juce::StringPairArray values (false);
+        values.set ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"default\"/>");
+        values.set ("filterState", "1174.VMjLg...");
+        values.set ("lastStateFile", c.value);
+        values.set ("windowX", "12");
+        ASSERT_TRUE (files::writeAsJuceDoes (file, values));
+        const auto written = file.loadFileAsString();
+        const auto juceRead = readAsJuceDoes (file);
+
+        for (int start = 1; start <= 2; ++start)
+        {
+            SCOPED_TRACE ("start " + std::to_string (start));
+            const auto clean = settings::makeSettingsSafeToRead (file);
+            EXPECT_EQ (clean.file, SettingsFile::safeToRead);
+            EXPECT_FALSE (aside.exists()) << "a file JUCE wrote was kept aside";
+            EXPECT_TRUE (file.loadFileAsString() == written) << "a file JUCE wrote was changed:\n" << file.loadFileAsString();
+            EXPECT_EQ (described (readAsJuceDoes (file).values), described (juceRead.values));
+            EXPECT_EQ (described (clean.values), described (juceRead.values));
+        }
+
+        if (! c.value.trimStart().startsWithChar ('<'))
+        {
+            EXPECT_TRUE (juceRead.values["lastStateFile"] == c.value) << juceRead.values["lastStateFile"];
+        }
+    }
+
+    folder.deleteRecursively();
+}
+
+/** Files whose names leave no room beside them: for a temporary name (13 more characters) nor
+    for ".unreadable" (11 more), or for ".unreadable" only. Where the values read cannot be written
+    in its place, the app still starts with them, the same values it gets from a file that could be
+    written; what can be neither kept aside nor replaced is not read by JUCE and stays as it was. */
+TEST (StandaloneSettingsCleanUpWithoutRoom, TheAppStartsWithTheValuesReadWhereNoneCanBeWritten)
+{
+    const KorvaneOD::test::TemporaryHome home;
+    const auto folder = home.folder().getChildFile ("settings");
+    const auto roomy = home.folder().getChildFile ("roomy/Korvane OD.settings");
+    const std::string neitherName = std::string (245, 'k') + ".settings";
+    const std::string asideOnlyName = std::string (235, 'k') + ".settings";
+
+    const std::function<void (const juce::File&)> fifo = [] (const juce::File& f) {
+        ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0);
+    };
+    const std::function<void (const juce::File&)> nothing = [] (const juce::File&) {};
+
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> make;
+        SettingsFile withoutRoom;       // no room for a temporary name nor for ".unreadable"
+        SettingsFile withRoomAside;     // room for ".unreadable" only
+    } cases[] = {
+        { "a FIFO", fifo, SettingsFile::notToBeRead, SettingsFile::safeToRead },
+        { "a value JUCE's parser loops on", bytes (files::audioSetupThatLoops()), SettingsFile::notToBeRead, SettingsFile::notToBeRead },
+        { "a value our reader refuses", bytes (files::audioSetupNestedTooDeep()), SettingsFile::notToBeRead, SettingsFile::notWritten },
+        { "as JUCE writes it, but for the spacing", bytes ("<PROPERTIES><VALUE name=\"windowX\" val=\"12\"/></PROPERTIES>"),
+          SettingsFile::notToBeRead, SettingsFile::notToBeRead },
+        { "as JUCE writes it", bytes (files::asJuceWritesIt()), SettingsFile::safeToRead, SettingsFile::safeToRead },
+        { "nothing", nothing, SettingsFile::safeToRead, SettingsFile::safeToRead },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The values JUCE reads from the same file made safe where there is room.
+        roomy.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (roomy.getParentDirectory().createDirectory());
+        c.make (roomy);
+        ASSERT_EQ (settings::makeSettingsSafeToRead (roomy).file, SettingsFile::safeToRead);
+        const auto expected = described (readAsJuceDoes (roomy).values);
+
+        for (const auto& [name, state] : { std::pair (neitherName, c.withoutRoom), std::pair (asideOnlyName, c.withRoomAside) })
+        {
+            SCOPED_TRACE (std::string (c.what) + ", a name of " + std::to_string (name.size()) + " characters");
+            folder.deleteRecursively();
+            ASSERT_TRUE (folder.createDirectory());
+            const auto file = folder.getChildFile (name);
+            const auto aside = folder.getChildFile (name + ".unreadable");
+            c.make (file);
+            const auto there = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+            // A FIFO is no file to read (JUCE's existsAsFile says it is one).
+            struct stat made {};
+            const bool regular = ::lstat (file.getFullPathName().toRawUTF8(), &made) == 0 && S_ISREG (made.st_mode);
+            const auto before = regular ? file.loadFileAsString() : juce::String();
+
+            const auto clean = settings::makeSettingsSafeToRead (file);
+            EXPECT_EQ (clean.file, state);
+            EXPECT_EQ (described (clean.values), expected) << "the app does not start with the values read";
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), there) << "something was left beside it";
+
+            if (state == SettingsFile::notToBeRead && regular)
+            {
+                EXPECT_TRUE (file.loadFileAsString() == before) << "a file JUCE must not read was changed";
+            }
+            if (state == SettingsFile::notWritten && regular)
+            {
+                EXPECT_FALSE (file.exists());
+                EXPECT_TRUE (aside.loadFileAsString() == before) << "the file kept aside is not the file as it was";
+            }
+        }
     }
 
     folder.deleteRecursively();

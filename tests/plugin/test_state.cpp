@@ -380,6 +380,70 @@ TEST_F (PluginStateTest, FuzzedBlobsRestoreOnceAndTheSavedStateRestoresAgain)
     }
 }
 
+/** A restored state keeps what it holds beside the parameters, and the writer escapes that again
+    ('>' as "&gt;", every character beyond ASCII as "&#20013;"), so a state read within the bound
+    can grow beyond it when it is saved. What is saved must restore: beside the parameters it
+    keeps only what still fits, and the parameters always. */
+TEST_F (PluginStateTest, AStateThatRestoredIsSavedWithinTheBound)
+{
+    const auto repeated = [] (const std::string& piece, int times) { return repeatText (piece, times); };
+    const std::string cjk = "\xe4\xb8\xad"; // U+4E2D, written back as "&#20013;"
+
+    const struct
+    {
+        const char* name;
+        std::string root;       // the root's attributes beside the parameters'
+        std::string children;   // children beside the parameters'
+        bool kept;              // whether what they hold is saved again
+        bool lv2;
+    } cases[] = {
+        { "a root attribute of 330,000 CJK characters (990 KB, 2.64 MB escaped)",
+          " note=\"" + repeated (cjk, 330000) + "\"", "", false, false },
+        { "a foreign child's attribute of 300,000 '>' (300 KB, 1.2 MB escaped)",
+          "", "<Extra text=\"" + repeated (">", 300000) + "\"/>", false, false },
+        { "the same in the LV2, bypassed", " note=\"" + repeated (cjk, 330000) + "\"", "", false, true },
+        { "a root attribute of 100,000 CJK characters (300 KB, 800 KB escaped)",
+          " note=\"" + repeated (cjk, 100000) + "\"", "", true, false },
+    };
+
+    const auto makeProcessor = [] (bool lv2)
+    {
+        if (lv2)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+
+        auto processor = std::make_unique<KorvaneODProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        return processor;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bypassChild = std::string (c.lv2 ? "<PARAM id=\"bypass\" value=\"1.0\"/>" : "");
+        const auto blob = makeBlob ("<Parameters" + c.root + ">" + bypassChild + kGainTo09
+                                    + "<PARAM id=\"volume\" value=\"0.2\"/>" + c.children + "</Parameters>");
+        ASSERT_LE (blob.getSize() - 9, (size_t) KorvaneODProcessor::kMaxStateBytes);
+
+        auto first = makeProcessor (c.lv2);
+        first->setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_FLOAT_EQ (plain (*first, "gain"), 0.9f);
+        ASSERT_FLOAT_EQ (plain (*first, "volume"), 0.2f);
+
+        const auto saved = stateOf (*first);
+        EXPECT_LE (saved.getSize() - 9, (size_t) KorvaneODProcessor::kMaxStateBytes) << "saved beyond the bound";
+
+        const auto text = xmlText (saved);
+        EXPECT_EQ (text.find ("note=") != std::string::npos || text.find ("<Extra") != std::string::npos, c.kept);
+
+        auto second = makeProcessor (c.lv2);
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_FLOAT_EQ (plain (*second, "gain"), 0.9f) << "the saved state did not restore";
+        EXPECT_FLOAT_EQ (plain (*second, "volume"), 0.2f);
+        EXPECT_EQ (allValues (*second), allValues (*first));
+        EXPECT_EQ (stateOf (*second), saved) << "saved again, the state changed";
+    }
+}
+
 /** Both readers of number texts from outside, the state and the presets file, read every text
     the same way. */
 struct NumberTextCase

@@ -76,17 +76,28 @@ std::string entityChain (int levels)
     return text + "]><Presets><Preset name=\"&e" + std::to_string (levels - 1) + ";\"/></Presets>";
 }
 
-/** Elements whose attributes have `names` distinct names in all, 250 to an element. */
-std::string distinctNames (int names)
+/** A document of `names` distinct names in all, element and attribute names together: the root
+    <a>, then elements <b> with 250 attributes of new names each, or (elementNames) elements of
+    new names, in ascending or descending order of their names. */
+std::string distinctNames (int names, bool elementNames = false, bool descending = false)
 {
+    const auto nameAt = [&] (int n) { return "n" + std::to_string (descending ? 100000 - n : 100000 + n); };
     std::string text = "<a>";
 
-    for (int first = 0; first < names; first += 250)
+    if (elementNames)
+    {
+        for (int n = 1; n < names; ++n)
+            text += "<" + nameAt (n) + "/>";
+
+        return text + "</a>";
+    }
+
+    for (int first = 2; first < names; first += 250)
     {
         text += "<b";
 
         for (int n = first; n < std::min (names, first + 250); ++n)
-            text += " n" + std::to_string (n) + "=\"\"";
+            text += " " + nameAt (n) + "=\"\"";
 
         text += "/>";
     }
@@ -129,9 +140,20 @@ INSTANTIATE_TEST_SUITE_P (Cases, XmlDocumentTest, ::testing::Values (
     DocumentCase { "EntityOfAnExternalDtdInAValue", "<!DOCTYPE a SYSTEM \"a.dtd\"><a v=\"&e;\"/>", false },
     DocumentCase { "UndeclaredEntityInAValue", "<a v=\"&e;\"/>", false },
 
-    // Every new attribute name is pooled by the framework.
-    DocumentCase { "MostDistinctNames", distinctNames (KorvaneOD::kMaxXmlAttributeNames), true },
-    DocumentCase { "OneDistinctNameTooMany", distinctNames (KorvaneOD::kMaxXmlAttributeNames + 1), false },
+    // Every new element or attribute name is pooled by the framework.
+    DocumentCase { "MostDistinctNames", distinctNames (KorvaneOD::kMaxXmlNames), true },
+    DocumentCase { "OneDistinctNameTooMany", distinctNames (KorvaneOD::kMaxXmlNames + 1), false },
+    DocumentCase { "MostDistinctElementNames", distinctNames (KorvaneOD::kMaxXmlNames, true), true },
+    DocumentCase { "OneDistinctElementNameTooMany", distinctNames (KorvaneOD::kMaxXmlNames + 1, true), false },
+    DocumentCase { "OneDistinctElementNameTooManyDescending", distinctNames (KorvaneOD::kMaxXmlNames + 1, true, true), false },
+
+    // Quoted literals of a document type declaration are literals: what looks like a comment or
+    // an instruction in one hides nothing that follows.
+    DocumentCase { "CommentOpenedInADoctypeLiteral", "<!DOCTYPE Presets SYSTEM \"<!--\"><Presets><Preset name=\"Keep&x;This\"/></Presets>", false },
+    DocumentCase { "InstructionOpenedInADoctypeLiteral", "<!DOCTYPE a PUBLIC \"-//x\" '<?'><a>&x;</a>", false },
+    DocumentCase { "MarkupInDoctypeLiterals", "<!DOCTYPE a PUBLIC \"-//x\" '<!--x>['><a v=\"&#1;\"/>", true },
+    DocumentCase { "SubsetOpenedAfterALiteral", "<!DOCTYPE a SYSTEM \"]>\" [<!ENTITY e \"x\">]><a>&e;</a>", false },
+    DocumentCase { "PredefinedEntitiesUnderAnExternalDtd", "<!DOCTYPE a SYSTEM \"a.dtd\"><a v=\"&lt;&amp;&gt;&#65;\">&quot;&apos;</a>", true },
 
     // What is not well-formed is not read at all.
     DocumentCase { "EndTagOfAnotherName", "<a>" + repeat ("<b></c>", 10) + "</a>", false },
@@ -313,25 +335,57 @@ INSTANTIATE_TEST_SUITE_P (Cases, XmlEncodingTest, ::testing::Values (
     EncodingCase { "Undeclared", "<a v=\"Caf\xc3\xa9\"/>", "Caf\xc3\xa9" },
     EncodingCase { "Utf16WithoutAMark", utf16 (declared ("UTF-16", "x"), false), "x" },
     EncodingCase { "Utf16BigEndianWithoutAMark", utf16 (declared ("UTF-16", "x"), true), "x" },
-    EncodingCase { "Windows1252", declared ("windows-1252", "Caf\xe9"), nullptr },
-    EncodingCase { "ShiftJis", declared ("Shift_JIS", "x"), nullptr },
+    EncodingCase { "Windows1252", declared ("windows-1252", "Caf\xe9 \x80\x93\x9f"), "Caf\xc3\xa9 \xe2\x82\xac\xe2\x80\x9c\xc5\xb8" },
+    EncodingCase { "Windows1252Undefined", declared ("cp1252", "\x81\x8d"), "\xef\xbf\xbd\xef\xbf\xbd" },
+    EncodingCase { "Latin1HasNoWindowsTable", declared ("latin1", "\x80"), "\xc2\x80" },
+
+    // The spellings tools write: Python's ElementTree writes the name it is given.
+    EncodingCase { "Utf8WithoutHyphen", "<?xml version='1.0' encoding='utf8'?>\n<a v=\"Caf\xc3\xa9\"/>", "Caf\xc3\xa9" },
+    EncodingCase { "Utf8InCapitalsWithoutHyphen", declared ("UTF8", "\xc3\xa9"), "\xc3\xa9" },
+    EncodingCase { "L1", declared ("l1", "\xe9"), "\xc3\xa9" },
+    EncodingCase { "Iso8859Underscore", declared ("iso_8859-1", "\xe9"), "\xc3\xa9" },
+    EncodingCase { "Iso8859WithoutHyphens", declared ("iso8859-1", "\xe9"), "\xc3\xa9" },
+    EncodingCase { "AsciiPlain", declared ("ascii", "x\xe9"), "x\xef\xbf\xbd" },
+    EncodingCase { "Utf16WithoutHyphen", utf16 (declared ("utf16", "x"), false), "x" },
+
+    // Another encoding: only ASCII bytes cannot be misread.
+    EncodingCase { "ShiftJisInAscii", declared ("Shift_JIS", "x"), "x" },
+    EncodingCase { "ShiftJis", declared ("Shift_JIS", "\x93\xfa"), nullptr },
+    EncodingCase { "Utf7EvenInAscii", declared ("UTF-7", "+AOk-"), nullptr },
+
+    // The declaration is read whole, however long.
+    EncodingCase { "LongDeclarationOfShiftJis", "<?xml version=\"1.0\"" + std::string (250, ' ') + "encoding=\"Shift_JIS\"?><a v=\"\x93\xfa\"/>", nullptr },
+    EncodingCase { "LongDeclarationOfLatin1", "<?xml version=\"1.0\"" + std::string (100000, ' ') + "encoding=\"ISO-8859-1\"?><a v=\"\xe9\"/>", "\xc3\xa9" },
+    EncodingCase { "EncodingInAVersionLiteral", "<?xml version=\"encoding='latin1'\"?><a v=\"\xe9\"/>", nullptr },
     EncodingCase { "Utf8MarkDeclaringLatin1", "\xef\xbb\xbf" + declared ("ISO-8859-1", "x"), nullptr },
     EncodingCase { "Utf16DeclaringLatin1", utf16 (declared ("ISO-8859-1", "x"), false), nullptr }),
     [] (const ::testing::TestParamInfo<EncodingCase>& c) { return std::string (c.param.name); });
 
-TEST (XmlDocument, ALatin1PresetsFileKeepsItsNamesThroughASave)
+TEST (XmlDocument, PresetsFilesOfOtherEncodingsKeepTheirNamesThroughASave)
 {
-    const std::string file = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                             "<Presets><Preset name=\"Caf\xe9\"><Param id=\"gain\" value=\"0.5\"/></Preset></Presets>";
-    const auto read = KorvaneOD::presetsFile::parse (file.data(), file.size());
-    ASSERT_TRUE (read.has_value());
-    ASSERT_EQ (read->size(), 1u);
-    EXPECT_EQ ((*read)[0].name, juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+    // As editors and scripts write them: Python's ElementTree writes the encoding's name as it is
+    // given, in single quotes.
+    const struct { const char* declaration; std::string name; const char* utf8; } files[] {
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xe9", "Caf\xc3\xa9" },
+        { "<?xml version='1.0' encoding='utf8'?>\n", "Caf\xc3\xa9", "Caf\xc3\xa9" },
+        { "<?xml version='1.0' encoding='latin1'?>\n", "Caf\xe9", "Caf\xc3\xa9" },
+        { "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n", "\x93" "Caf\xe9\x94 \x80", "\xe2\x80\x9c" "Caf\xc3\xa9\xe2\x80\x9d \xe2\x82\xac" },
+    };
 
-    const auto written = KorvaneOD::presetsFile::document (*read);
-    const auto again = KorvaneOD::presetsFile::parse (written.getData(), written.getSize());
-    ASSERT_TRUE (again.has_value());
-    EXPECT_EQ ((*again)[0].name, (*read)[0].name);
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.declaration);
+        const auto file = f.declaration + ("<Presets><Preset name=\"" + f.name + "\"><Param id=\"gain\" value=\"0.5\"/></Preset></Presets>");
+        const auto read = KorvaneOD::presetsFile::parse (file.data(), file.size());
+        ASSERT_TRUE (read.has_value());
+        ASSERT_EQ (read->size(), 1u);
+        EXPECT_EQ ((*read)[0].name, juce::String (juce::CharPointer_UTF8 (f.utf8)));
+
+        const auto written = KorvaneOD::presetsFile::document (*read);
+        const auto again = KorvaneOD::presetsFile::parse (written.getData(), written.getSize());
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ ((*again)[0].name, (*read)[0].name);
+    }
 }
 
 //==============================================================================

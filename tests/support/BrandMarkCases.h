@@ -144,6 +144,72 @@ inline std::string clipPathsFanningOut (int levels)
     return document (body + "<path fill=\"#ffffff\" clip-path=\"url(#c" + std::to_string (levels) + ")\" d=\"M0 0H64V64H0Z\"/>");
 }
 
+/** A gradient of `stops` stops, evenly spaced, filling `shapes` bars across the mark: the
+    framework builds the gradient again for every shape, inserting each stop in order after a
+    search of those before it, and paints each with a colour table of 256 entries for each pair
+    of stops, up to three a pixel. */
+inline std::string gradientOfManyStops (int stops, int shapes)
+{
+    std::string body = "<linearGradient id=\"g\" x1=\"0\" x2=\"1\">";
+
+    for (int i = 0; i < stops; ++i)
+        body += "<stop offset=\"" + std::to_string ((double) i / (stops - 1)) + "\" stop-color=\"#" + (i % 2 == 0 ? "fff" : "ddd") + "\"/>";
+
+    body += "</linearGradient>";
+
+    for (int i = 0; i < shapes; ++i)
+        body += "<path fill=\"url(#g)\" d=\"M" + std::to_string (i * 365 / shapes) + " 0h9v64h-9z\"/>";
+
+    return document (body);
+}
+
+/** The most stops gradientOfManyStops may have, with the most shapes, within a limit on the
+    elements and one on the elements visited: every element but the root and the gradient is a
+    stop or a shape, and each shape visits the gradient and its stops once more. */
+struct StopsAndShapes
+{
+    int stops;
+    int shapes;
+};
+
+inline StopsAndShapes mostStopsWithin (int elements, int visits)
+{
+    StopsAndShapes most { elements - 3, 1 };
+
+    for (int shapes = 2;; ++shapes)
+    {
+        const auto stops = elements - 2 - shapes;
+
+        if (elements + shapes * (stops + 1) > visits)
+            return most;
+
+        most = { stops, shapes };
+    }
+}
+
+/** A mark followed by empty elements of names never seen before, as many as `bytes` hold: the
+    framework pools every element's name in one sorted array for the life of the process, each
+    new name moving the ones after it. In descending order every name goes to the front. Names
+    start with `first`, so that each row brings names of its own. */
+inline std::string elementsOfNewNames (size_t bytes, bool descending, char first)
+{
+    std::string body = "<path fill=\"#ffffff\" d=\"M0 0H64V64H0Z\"/>";
+    constexpr int kNames = 26 * 26 * 26 * 26;
+
+    for (int i = 0; body.size() + 8 < bytes && i < kNames; ++i)
+    {
+        // Four letters counting in base 26, the most significant first.
+        std::string name (5, first);
+
+        for (int n = descending ? kNames - 1 - i : i, digit = 4; digit > 0; --digit, n /= 26)
+            name[(size_t) digit] = (char) ('a' + n % 26);
+
+        body += "<" + name + "/>";
+    }
+
+    return document (body);
+}
+
 /** Squares in `groups` groups nested one in another, each group with a transform of its own. */
 inline std::string deepestNesting (int groups)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <string>
 
@@ -31,6 +32,24 @@ inline std::string asJuceWritesIt()
     add ("windowX")->setAttribute ("val", 12);
     add ("windowY")->setAttribute ("val", 120);
     return root.toString().toStdString();
+}
+
+/** Writes the file with JUCE's own properties file, as JUCE's app saves its settings: these
+    values, each stored as JUCE stores it (a value its parser takes for a document as a child
+    element, any other as text), in place of what was there. False when it could not be written. */
+inline bool writeAsJuceDoes (const juce::File& file, const juce::StringPairArray& values)
+{
+    if (file.exists() && ! file.deleteFile())
+        return false;
+
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile properties (file, options);
+
+    for (int i = 0; i < values.size(); ++i)
+        properties.setValue (values.getAllKeys()[i], values.getAllValues()[i]);
+
+    return properties.save();
 }
 
 /** The audio device's state holds a processing instruction followed by text: JUCE's parser

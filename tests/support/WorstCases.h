@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ParameterIds.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 /*  Documents that cost an XML reader the most for their size, made up to a given size, so that a
     reader can be handed the worst of what its own size limit lets through. The tests read each at
@@ -28,45 +32,136 @@ struct Frame
     }
 };
 
-/** What fills the frame. */
+/** What fills the frame: for each structure of the framework that outside input reaches, the
+    input that costs it the most for its size (the list of those costs, with the bound that keeps
+    each linear, is input-costs.md beside this file). Where the cost depends on the order of what
+    is read, each order is a kind of its own. */
 enum class Kind
 {
-    nesting,           ///< <a><a>… then as many </a>: the deepest nesting
-    entityChain,       ///< an internal subset of entities each defined through the one before, the
-                       ///  last referenced in an attribute value and in text
-    distinctNames,     ///< elements of 250 attributes each, every name new to the document
-    longText,          ///< one text of "x"
-    longAttribute,     ///< one attribute value of "x" (on the frame's element and attribute, see fill)
-    manyElements,      ///< <a/><a/>…
-    manyPresets,       ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
-    namedPresets,      ///< <Preset name="n0"/><Preset name="n1"/>…: presets of distinct names, each a
-                       ///  row of the preset menu and a step of the preset bar
-    presetsWithParams, ///< presets of distinct names with a <Param> for each of the nine parameters
-                       ///  (as the plug-in writes them, less the white space)
-    manyParams         ///< one <Preset name="x"> of <Param id="n0" value="0"/>…, identifiers distinct
+    nesting,                     ///< <a><a>… then as many </a>: the deepest nesting
+    entityChain,                 ///< an internal subset of entities each defined through the one
+                                 ///  before, the last referenced in an attribute value and in text
+    distinctAttributeNames,      ///< elements of 250 attributes each, every name new to the
+                                 ///  document, in ascending order: the framework pools every name
+    distinctAttributeNamesDescending, ///< the same in descending order: every new name goes to the
+                                 ///  front of the pool's sorted array
+    distinctElementNames,        ///< empty elements, every tag name new, ascending
+    distinctElementNamesDescending, ///< the same, descending
+    longText,                    ///< one text of "x"
+    longAttribute,               ///< one attribute value of "x" (on the frame's element and
+                                 ///  attribute, see fill)
+    manyElements,                ///< <a/><a/>…
+    manyPresets,                 ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    manyNamedPresets,            ///< <Preset name="aaaaa"/>…, names distinct: each a preset in the
+                                 ///  store's list, a row of the preset menu and a step of the bar
+    presetsWithParams,           ///< presets of distinct names with a <Param> for each of the nine
+                                 ///  parameters (as the plug-in writes them, less the white space)
+    onePresetOfManyValues        ///< one <Preset name="x"> of <Param id="…" value="0"/>…, identifiers
+                                 ///  distinct and scattered: the most values one preset's map holds,
+                                 ///  none in the map's order
+};
+
+/** Every kind, for the readers' tables of rows: a reader meets every cost. */
+inline constexpr Kind kAllKinds[] {
+    Kind::nesting, Kind::entityChain,
+    Kind::distinctAttributeNames, Kind::distinctAttributeNamesDescending,
+    Kind::distinctElementNames, Kind::distinctElementNamesDescending,
+    Kind::longText, Kind::longAttribute, Kind::manyElements, Kind::manyPresets
+};
+
+/** The kinds whose cost only the presets file's reader and writer build (its list of presets, a
+    map of values per preset), and every step of the window that walks that list. */
+inline constexpr Kind kPresetsFileKinds[] {
+    Kind::manyNamedPresets, Kind::presetsWithParams, Kind::onePresetOfManyValues
 };
 
 inline const char* nameOf (Kind kind)
 {
     switch (kind)
     {
-        case Kind::nesting:        return "Nesting";
-        case Kind::entityChain:    return "EntityChain";
-        case Kind::distinctNames:  return "DistinctNames";
-        case Kind::longText:       return "LongText";
-        case Kind::longAttribute:  return "LongAttribute";
-        case Kind::manyElements:   return "ManyElements";
-        case Kind::manyPresets:    return "ManyPresets";
-        case Kind::namedPresets:   return "NamedPresets";
-        case Kind::presetsWithParams: return "PresetsWithParams";
-        case Kind::manyParams:     return "ManyParams";
+        case Kind::nesting:                           return "Nesting";
+        case Kind::entityChain:                       return "EntityChain";
+        case Kind::distinctAttributeNames:            return "DistinctAttributeNames";
+        case Kind::distinctAttributeNamesDescending:  return "DistinctAttributeNamesDescending";
+        case Kind::distinctElementNames:              return "DistinctElementNames";
+        case Kind::distinctElementNamesDescending:    return "DistinctElementNamesDescending";
+        case Kind::longText:                          return "LongText";
+        case Kind::longAttribute:                     return "LongAttribute";
+        case Kind::manyElements:                      return "ManyElements";
+        case Kind::manyPresets:                       return "ManyPresets";
+        case Kind::manyNamedPresets:                  return "ManyNamedPresets";
+        case Kind::presetsWithParams:                 return "PresetsWithParams";
+        case Kind::onePresetOfManyValues:             return "OnePresetOfManyValues";
     }
 
     return "?";
 }
 
-/** The attributes per element of Kind::distinctNames: as many as an element may carry, short of
-    the readers' limit per element. */
+/** What a reader must make of a worst case. */
+enum class Outcome
+{
+    refused,   ///< not ours: nothing of it is taken
+    read,      ///< read, with what it holds
+    either     ///< read or refused, as long as what is read is right: a document the reader may
+               ///  refuse by what its tree would cost (elements of a few bytes each take more than
+               ///  a reader lets a document of its size add)
+};
+
+/** One row of a reader's table: a kind and what the reader must make of it. */
+struct Row
+{
+    Kind kind;
+    Outcome outcome;
+};
+
+/** A reader's table: every kind, with what the reader must make of it. Every reader refuses
+    nesting beyond its depth, entities and more distinct names than its allowance, and reads long
+    text and values; what it makes of many small elements depends on how its tree's cost compares
+    with its size, and the reader says. */
+inline std::vector<Row> rowsOf (Outcome manyElements, Outcome manyPresets)
+{
+    std::vector<Row> rows;
+
+    for (const auto kind : kAllKinds)
+    {
+        switch (kind)
+        {
+            case Kind::nesting:
+            case Kind::entityChain:
+            case Kind::distinctAttributeNames:
+            case Kind::distinctAttributeNamesDescending:
+            case Kind::distinctElementNames:
+            case Kind::distinctElementNamesDescending:
+                rows.push_back ({ kind, Outcome::refused });
+                break;
+
+            case Kind::longText:
+            case Kind::longAttribute:
+                rows.push_back ({ kind, Outcome::read });
+                break;
+
+            case Kind::manyElements:
+                rows.push_back ({ kind, manyElements });
+                break;
+
+            case Kind::manyPresets:
+                rows.push_back ({ kind, manyPresets });
+                break;
+
+            case Kind::manyNamedPresets:
+            case Kind::presetsWithParams:
+            case Kind::onePresetOfManyValues:
+                break; // the presets file's own (kPresetsFileKinds)
+        }
+    }
+
+    return rows;
+}
+
+inline std::ostream& operator<< (std::ostream& out, const Row& row)   { return out << nameOf (row.kind); }
+
+/** The attributes per element of Kind::distinctAttributeNames: as many as an element may carry,
+    short of the readers' limit per element. */
 inline constexpr int kNamesPerElement = 250;
 
 /** The element and attribute that Kind::longAttribute sets. */
@@ -78,17 +173,18 @@ struct Attribute
     char filler = 'x';
 };
 
-/** Name number n in a base-36 spelling, starting with a letter. */
-inline std::string distinctName (std::uint64_t n)
-{
-    std::string name = "n";
+/** Name number n of kNameLetters lower-case letters, in the order of their numbers (ascending)
+    or the reverse (descending): names the framework's pool sorts as they are numbered. */
+inline constexpr int kNameLetters = 5;
 
-    do
-    {
-        name += "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36];
-        n /= 36;
-    }
-    while (n != 0);
+inline std::string distinctName (std::uint64_t n, bool descending = false)
+{
+    constexpr std::uint64_t count = 26ull * 26 * 26 * 26 * 26;
+    auto number = descending ? count - 1 - n % count : n % count;
+    std::string name (kNameLetters, 'a');
+
+    for (int i = kNameLetters; --i >= 0; number /= 26)
+        name[(size_t) i] = (char) ('a' + number % 26);
 
     return name;
 }
@@ -144,8 +240,10 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
             break;
         }
 
-        case Kind::distinctNames:
+        case Kind::distinctAttributeNames:
+        case Kind::distinctAttributeNamesDescending:
         {
+            const bool descending = kind == Kind::distinctAttributeNamesDescending;
             doc += frame.open;
             const auto limit = maxBytes - frame.close.size();
             std::uint64_t next = 0;
@@ -156,7 +254,7 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
                 element = "<a";
 
                 for (int i = 0; i < kNamesPerElement; ++i)
-                    element += " " + distinctName (next++) + "=\"\"";
+                    element += " " + distinctName (next++, descending) + "=\"\"";
 
                 element += "/>";
 
@@ -165,6 +263,19 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
 
                 doc += element;
             }
+
+            doc += frame.close;
+            break;
+        }
+
+        case Kind::distinctElementNames:
+        case Kind::distinctElementNamesDescending:
+        {
+            const bool descending = kind == Kind::distinctElementNamesDescending;
+            doc += frame.open;
+
+            for (std::size_t i = 0; i < room / (kNameLetters + 3); ++i)
+                doc += "<" + distinctName (i, descending) + "/>";
 
             doc += frame.close;
             break;
@@ -204,30 +315,32 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
             doc += frame.close;
             break;
 
-        case Kind::namedPresets:
+        case Kind::manyNamedPresets:
         case Kind::presetsWithParams:
-        case Kind::manyParams:
+        case Kind::onePresetOfManyValues:
         {
-            static constexpr const char* parameterIds[] = { "gain", "fat", "hot", "tone", "volume", "oversampling",
-                                                            "input", "output", "bypass" };
-            const auto limit = maxBytes - frame.close.size() - (kind == Kind::manyParams ? 9 : 0);
+            static constexpr const char* parameterIds[] = { ids::kGain, ids::kFat, ids::kHot, ids::kTone, ids::kVolume,
+                                                            ids::kOversampling, ids::kInput, ids::kOutput, ids::kBypass };
+            const auto limit = maxBytes - frame.close.size() - (kind == Kind::onePresetOfManyValues ? 9 : 0);
             std::string unit;
             doc += frame.open;
 
-            if (kind == Kind::manyParams)
+            if (kind == Kind::onePresetOfManyValues)
                 doc += "<Preset name=\"x\">";
 
             for (std::uint64_t n = 0;; ++n)
             {
-                if (kind == Kind::manyParams)
+                if (kind == Kind::onePresetOfManyValues)
                 {
-                    unit = "<Param id=\"" + distinctName (n) + "\" value=\"0\"/>";
+                    // Out of order, all over the names: 1000003 is a prime that does not
+                    // divide their count, so its multiples give every name once.
+                    unit = "<Param id=\"" + distinctName (n * 1000003) + "\" value=\"0\"/>";
                 }
                 else
                 {
                     unit = "<Preset name=\"" + distinctName (n) + "\"";
 
-                    if (kind == Kind::namedPresets)
+                    if (kind == Kind::manyNamedPresets)
                     {
                         unit += "/>";
                     }
@@ -248,7 +361,7 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
                 doc += unit;
             }
 
-            if (kind == Kind::manyParams)
+            if (kind == Kind::onePresetOfManyValues)
                 doc += "</Preset>";
 
             doc += frame.close;

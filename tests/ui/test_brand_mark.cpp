@@ -5,6 +5,8 @@
 #include "ui/resources/BrandMark.h"
 #include "ui/resources/FontAdapter.h"
 #include "ui/resources/SvgGuard.h"
+#include "ui/skin/SkinLayout.h"
+#include "ui/window/WindowSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,105 @@ const std::string kEditorExport = R"svg(<?xml version="1.0" encoding="UTF-8" sta
 </svg>
 )svg";
 
+/** The mark as Inkscape 1.3 saves it: the editor's version, its view and page, export settings
+    and transform centres, none of them drawn (its version holds "091e20e", a number of 9e21 to
+    a reader that took it for a coordinate); the emblem filled with a gradient in user space
+    with a transform, the name's letters in a group of paths in a layer moved into place. */
+const std::string kInkscape13Export = R"svg(<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<!-- Created with Inkscape (http://www.inkscape.org/) -->
+
+<svg
+   width="99.043594mm"
+   height="16.933333mm"
+   viewBox="0 0 374.338 64"
+   version="1.1"
+   id="svg1"
+   xml:space="preserve"
+   inkscape:version="1.3.2 (091e20e, 2023-11-25)"
+   sodipodi:docname="harrowick-lockup-white.svg"
+   inkscape:export-filename="harrowick-lockup-white.png"
+   inkscape:export-xdpi="96"
+   inkscape:export-ydpi="96"
+   xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+   xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+   xmlns:xlink="http://www.w3.org/1999/xlink"
+   xmlns="http://www.w3.org/2000/svg"
+   xmlns:svg="http://www.w3.org/2000/svg"><sodipodi:namedview
+     id="namedview1"
+     pagecolor="#505050"
+     bordercolor="#eeeeee"
+     borderopacity="1"
+     inkscape:showpageshadow="0"
+     inkscape:pageopacity="0"
+     inkscape:pagecheckerboard="0"
+     inkscape:deskcolor="#505050"
+     inkscape:document-units="mm"
+     inkscape:zoom="2.8284271"
+     inkscape:cx="187.16911"
+     inkscape:cy="32.173617"
+     inkscape:window-width="1920"
+     inkscape:window-height="1011"
+     inkscape:window-x="0"
+     inkscape:window-y="32"
+     inkscape:window-maximized="1"
+     inkscape:current-layer="layer1"><inkscape:page
+       x="0"
+       y="0"
+       width="374.338"
+       height="64"
+       id="page2"
+       margin="0"
+       bleed="0" /></sodipodi:namedview><defs
+     id="defs1"><linearGradient
+       id="linearGradient3"
+       inkscape:collect="always"><stop
+         style="stop-color:#ffffff;stop-opacity:1;"
+         offset="0"
+         id="stop3" /><stop
+         style="stop-color:#e6e6e6;stop-opacity:1;"
+         offset="1"
+         id="stop4" /></linearGradient><linearGradient
+       inkscape:collect="always"
+       xlink:href="#linearGradient3"
+       id="linearGradient4"
+       x1="12.5"
+       y1="40.2"
+       x2="76.5"
+       y2="104.2"
+       gradientUnits="userSpaceOnUse"
+       gradientTransform="matrix(0.99999998,0,0,0.99999998,-12.5,-40.2)" /></defs><g
+     inkscape:label="Layer 1"
+     inkscape:groupmode="layer"
+     id="layer1"
+     transform="translate(-12.5,-40.2)"><path
+       id="path1"
+       style="fill:url(#linearGradient4);fill-opacity:1;fill-rule:evenodd;stroke:none;stroke-width:0.264583"
+       d="m 44.5,40.2 c 17.6,0 32,14.4 32,32 0,17.6 -14.4,32 -32,32 -17.6,0 -32,-14.4 -32,-32 0,-17.6 14.4,-32 32,-32 z m 0,4.5 c -15.125,0 -27.5,12.375 -27.5,27.5 0,15.125 12.375,27.5 27.5,27.5 15.125,0 27.5,-12.375 27.5,-27.5 0,-15.125 -12.375,-27.5 -27.5,-27.5 z"
+       inkscape:transform-center-x="-1.2e-05"
+       sodipodi:nodetypes="csssccssssc" /><path
+       id="path2"
+       style="fill:#ffffff;fill-opacity:1;stroke:none;stroke-width:0.264583"
+       d="m 32.578,86.2 h 5.92 V 74.634 H 50.516 V 86.2 h 5.906 v -28 h -5.906 v 11.553 h -12.018 v -11.553 h -5.92 z"
+       sodipodi:nodetypes="ccccccccccccc" /><g
+       id="text1"
+       style="font-weight:bold;font-size:40px;line-height:1.25;font-family:Inter;-inkscape-font-specification:'Inter Bold';letter-spacing:2.4px;fill:#ffffff;stroke-width:0.264583"
+       aria-label="HARROWICK"><path
+         d="m 93.448,86.801 h 6.174 V 74.738 h 12.533 v 12.063 h 6.16 V 57.599 h -6.16 v 12.049 h -12.533 v -12.049 h -6.174 z"
+         id="path3" /><path
+         d="m 133.645,86.801 2.168,-6.659 h 10.537 l 2.167,6.659 h 6.616 l -10.067,-29.202 h -7.956 l -10.081,29.202 z m 3.736,-11.478 3.593,-11.051 h 0.228 l 3.594,11.051 z"
+         id="path4" /><path
+         d="m 163.848,86.801 h 6.173 V 76.449 h 4.506 l 5.533,10.352 h 6.815 l -6.202,-11.35 c 3.322,-1.426 5.161,-4.32 5.161,-8.313 0,-5.803 -3.835,-9.539 -10.466,-9.539 h -11.52 z m 6.173,-15.314 v -8.84 h 4.164 c 3.565,0 5.29,1.582 5.29,4.491 0,2.895 -1.725,4.349 -5.261,4.349 z"
+         id="path5"
+         sodipodi:nodetypes="cccccccscscccccscc" /><rect
+         x="203.5"
+         y="57.599"
+         width="183.338"
+         height="29.202"
+         ry="0"
+         id="rect1"
+         style="fill:#ffffff;fill-opacity:1" /></g></g></svg>
+)svg";
+
 /** The same mark as another editor saves it: a document type with entities, CSS classes. */
 const std::string kStyledExport = R"svg(<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd" [
@@ -183,8 +284,43 @@ std::string withoutEntities (std::string text)
     return text;
 }
 
+/** Where a mark is drawn: a box in an image of its own. */
+struct Placement
+{
+    const char* where;
+    int imageWidth, imageHeight;
+    juce::Rectangle<float> box;
+};
+
+constexpr auto kLargestBox = (float) BrandMark::kMaxDrawnPixels;
+constexpr auto kWidestImage = (int) guard::kMaxImagePixels;
+
+/** The framework paints a gradient in integers computed from each pixel's place in the image:
+    a mark is drawn where the fuzz harness and the top bar draw it, as large as it is ever drawn,
+    and in a box at the far end of an image as wide, and as tall, as a window can be. */
+const Placement kPlacements[] = {
+    { "fuzz harness", 96, 32, { 0.0f, 0.0f, 96.0f, 32.0f } },
+    { "top bar at density 2", 328, 56, { 0.0f, 0.0f, 2.0f * 163.77374f, 56.0f } },
+    { "largest box", (int) kLargestBox, (int) kLargestBox, { 0.0f, 0.0f, kLargestBox, kLargestBox } },
+    { "right end of the widest image", kWidestImage, 16, { (float) kWidestImage - kLargestBox, 0.0f, kLargestBox, 16.0f } },
+    { "bottom of the tallest image", 16, kWidestImage, { 0.0f, (float) kWidestImage - kLargestBox, 16.0f, kLargestBox } },
+};
+
+void drawEverywhere (const juce::Drawable& mark)
+{
+    for (const auto& p : kPlacements)
+    {
+        SCOPED_TRACE (p.where);
+        juce::Image image (juce::Image::ARGB, p.imageWidth, p.imageHeight, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        mark.drawWithin (g, p.box, juce::RectanglePlacement::centred, 1.0f);
+    }
+}
+
 class HostileBrand : public Brand, public ::testing::WithParamInterface<Hostile> {};
 
+// A mark that is shown is drawn as well: what the guard lets through must paint without fault
+// (the sanitizer build catches what would not).
 TEST_P (HostileBrand, IsReadSafelyAndLeavesTheOtherMarkAlone)
 {
     writeFile (lockupFile(), GetParam().content);
@@ -192,7 +328,10 @@ TEST_P (HostileBrand, IsReadSafelyAndLeavesTheOtherMarkAlone)
 
     const BrandMark marks (tree.folder());
     EXPECT_EQ (marks.lockup != nullptr, GetParam().shown);
-    EXPECT_NE (marks.wordmark, nullptr);
+    ASSERT_NE (marks.wordmark, nullptr);
+
+    if (marks.lockup != nullptr)
+        drawEverywhere (*marks.lockup);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -227,6 +366,13 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "PathDataEndingInV", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L9 0v , \"/>") },
         Hostile { "HugeNumberAfterAHashInPathData", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L#99999999999 0Z\"/>") },
         Hostile { "ExponentTooLongForTheNumberReader", svg ("viewBox=\"0 0 10 10\"", "<path d=\"M0 0L9 9L1e-99999999999 0Z\"/>") },
+        Hostile { "ExponentTooLongInATransform", svg ("viewBox=\"0 0 10 10\"", "<g transform=\"scale(1e99999999999)\">" + kMarkBody + "</g>") },
+        // The framework reads a list of lengths (a text's x, a viewBox) as numbers with units:
+        // after the "unit" a, the next number.
+        Hostile { "ExponentTooLongAfterALetterInAList",
+                  svg ("viewBox=\"0 0 10 10\"", kMarkBody + "<text x=\"a1e99999999999\" fill=\"#fff\">H</text>") },
+        Hostile { "ExponentTooLongAfterALetterInAViewBox", svg ("viewBox=\"a1e99999999999 0 10 10\"", kMarkBody) },
+        Hostile { "ExponentTooLongInAWidth", svg ("width=\"1e99999999999\" viewBox=\"0 0 10 10\"", kMarkBody) },
         Hostile { "ClipPathClippedByItself",
                   svg ("viewBox=\"0 0 10 10\"", "<clipPath id=\"c\"><path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/></clipPath>"
                                                 "<path clip-path=\"url(#c)\" d=\"M0 0H9V9Z\"/>") },
@@ -277,6 +423,53 @@ INSTANTIATE_TEST_SUITE_P (
                   svg ("viewBox=\"0 0 10 10\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1e-30\">"
                                                 "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
                                                 "<path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // The framework paints a gradient in integers, in the pixels it ends up at (the drawing
+        // fitted into its box): an index into a colour table of three entries a pixel of the
+        // gradient's length, and a fixed-point position along it for every pixel. These passed
+        // every check on the document and overflowed there (caught by the sanitizer build).
+        // Ends far from the shape, out where the position no longer fits an int:
+        Hostile { "GradientFarFromTheOrigin",
+                  svg ("width=\"100\" height=\"30\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"-205550\" x2=\"-205450\">"
+                                                       "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                                                       "<path fill=\"url(#g)\" d=\"M0 0H100V30H0Z\"/>") },
+        // A gradient a million units long over a drawing of 0.01, enlarged to fill the box: its
+        // length in pixels does not fit an int.
+        Hostile { "TinyDrawingWithALongGradient",
+                  svg ("", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1000000\">"
+                           "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                           "<path fill=\"url(#g)\" d=\"M0 0H0.01V0.01H0Z\"/>") },
+        // The same down the image, and for a radial gradient's table.
+        Hostile { "VerticalGradientFarFromTheOrigin",
+                  svg ("width=\"30\" height=\"100\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" y1=\"-205550\" x2=\"0\" y2=\"-205450\">"
+                                                       "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                                                       "<path fill=\"url(#g)\" d=\"M0 0H30V100H0Z\"/>") },
+        Hostile { "TinyDrawingWithAWideRadialGradient",
+                  svg ("", "<radialGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" cx=\"0\" cy=\"0\" r=\"1000000\">"
+                           "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></radialGradient>"
+                           "<path fill=\"url(#g)\" d=\"M0 0H0.01V0.01H0Z\"/>") },
+        // A percentage of a root without a viewBox is one of its width (512 when it states none).
+        Hostile { "GradientOfAHugePercentage",
+                  svg ("", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"1e30%\">"
+                           "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                           "<path fill=\"url(#g)\" d=\"M0 0H9V9Z\"/>") },
+        // Short of those, as far as they go: an end 250 gradient lengths from the shape, a
+        // gradient 100000 times the drawing's size.
+        Hostile { "GradientEndingFarFromItsShape",
+                  svg ("width=\"100\" height=\"30\"", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"-25000\" x2=\"-24900\">"
+                                                       "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                                                       "<path fill=\"url(#g)\" d=\"M0 0H100V30H0Z\"/>"), true },
+        Hostile { "TinyDrawingWithAGradientOfAThousand",
+                  svg ("", "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" x2=\"1000\">"
+                           "<stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/></linearGradient>"
+                           "<path fill=\"url(#g)\" d=\"M0 0H0.01V0.01H0Z\"/>"), true },
+        // A viewBox with preserveAspectRatio maps onto the width and height, down as well as up:
+        // two of these compose to a scale of 1e-24, singular in floats.
+        Hostile { "ViewBoxesScalingDown",
+                  svg ("width=\"10\" height=\"10\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
+                                                      "<svg width=\"0.000001\" height=\"0.000001\" viewBox=\"0 0 900000 900000\" preserveAspectRatio=\"xMidYMid meet\">"
+                                                      "<svg width=\"0.000001\" height=\"0.000001\" viewBox=\"0 0 900000 900000\" preserveAspectRatio=\"xMidYMid meet\">"
+                                                      "<path fill=\"#fff\" stroke=\"#fff\" d=\"M0 0H900000V900000Z\"/></svg></svg>") },
+
         // Dashes along a long path: the framework took the process down (SIGSEGV) building them.
         Hostile { "DashesShorterThanAFloatStep",
                   svg ("viewBox=\"0 0 900000 900000\"", "<path fill=\"#fff\" d=\"M0 0H9V9Z\"/>"
@@ -292,12 +485,20 @@ INSTANTIATE_TEST_SUITE_P (
         Hostile { "StyleSheetSearchedByEveryShape", test::brand::longestStyleSheet (32000, 500) },
         Hostile { "ClipPathsFanningOutFurther", test::brand::clipPathsFanningOut (11) },
         Hostile { "TransformAsLongAsTheFile", test::brand::longestTransforms (7000, 1) },
+        Hostile { "GradientOfManyStopsUsedOnceMore", [] {
+                      const auto most = test::brand::mostStopsWithin (guard::kMaxElements, guard::kMaxVisits);
+                      return test::brand::gradientOfManyStops (most.stops - 1, most.shapes + 1); }() },
+        // The file as large as the reader reads, of element names never seen before, in both
+        // orders: pooled by the framework as the tree is built, then refused for its elements.
+        Hostile { "NewElementNamesDescending", test::brand::elementsOfNewNames (BrandMark::kMaxFileBytes - 200, true, 'q') },
+        Hostile { "NewElementNamesAscending", test::brand::elementsOfNewNames (BrandMark::kMaxFileBytes - 200, false, 'r') },
         Hostile { "PathDataUsedOverAndOver",
                   test::brand::document ("<path id=\"p\" fill=\"#fff\" d=\"" + test::brand::zigzag ((int) guard::kMaxPathNumbers / 12) + "\"/>"
                                          "<use xlink:href=\"#p\"/><use xlink:href=\"#p\"/>") },
 
         // What an ordinary editor exports draws.
         Hostile { "EditorExport", kEditorExport, true },
+        Hostile { "Inkscape13Export", kInkscape13Export, true },
         Hostile { "ExportWithStyleClasses", withoutEntities (kStyledExport), true },
 
         // Declared entities are refused before anything is read: none of our marks needs them,
@@ -381,9 +582,40 @@ INSTANTIATE_TEST_SUITE_P (
         // Clipped by clip paths that clip their shapes in turn: as many shapes built as the
         // guard lets the framework visit.
         WorstCase { "ClipPathsFanningOut", test::brand::clipPathsFanningOut (10) },
+        // A gradient of as many stops as a mark has elements for, used by as many shapes as
+        // the links followed allow.
+        WorstCase { "MostGradientStops", [] {
+                        const auto most = test::brand::mostStopsWithin (guard::kMaxElements, guard::kMaxVisits);
+                        return test::brand::gradientOfManyStops (most.stops, most.shapes); }() },
         // Shapes in 31 groups: as deep as the reader reads a brand file.
         WorstCase { "DeepestNesting", test::brand::deepestNesting (31) }),
     KorvaneOD::test::CaseName());
+
+//==============================================================================
+// The top bar fits a mark into its brand box, which grows with the panel: at the largest scale a
+// window gives the panel on any display (the capped panel stretched to fill its window, or in a
+// window far larger), it stays within the largest box the guard checks a mark's painting for.
+TEST (BrandBox, StaysWithinTheLargestBoxAMarkIsCheckedFor)
+{
+    for (const auto kind : { layout::Kind::tall, layout::Kind::wide })
+    {
+        const auto brand = layout::partBoxes (kind, {})[(size_t) Part::brand];
+        const auto base = layout::designSize (kind);
+
+        for (const auto density : { 1.0, 1.25, 1.5, 2.0, 3.0, 4.0, 8.0 })
+        {
+            for (const auto times : { sizes::scaleCap (kind, density) + 1.0f / base.x, 100.0f })
+            {
+                const auto fit = sizes::fitPanel ((int) (base.x * times), (int) (base.y * times), density);
+                ASSERT_EQ (fit.kind, kind);
+
+                const auto width = (double) brand.getWidth() * fit.transform.mat00 * density;
+                const auto height = (double) brand.getHeight() * fit.transform.mat11 * density;
+                EXPECT_LE (std::max (width, height), BrandMark::kMaxDrawnPixels) << "density " << density << ", " << times << " times";
+            }
+        }
+    }
+}
 
 //==============================================================================
 // The brand files the artwork tool makes (copies in the fuzz corpus) pass every limit.

@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -84,15 +85,8 @@ TEST_F (ResourceLimits, TheCompleteBundleIsUsable)
 //==============================================================================
 /*  Info.plist at kMaxPlistBytes: the version is read from a document that is ours, and none from
     one that is refused. */
-enum class Outcome { refused, read, either };
-
-struct PlistRow
-{
-    Kind kind;
-    Outcome outcome;
-};
-
-std::ostream& operator<< (std::ostream& out, const PlistRow& row)   { return out << worst::nameOf (row.kind); }
+using worst::Outcome;
+using PlistRow = worst::Row;
 
 std::string plistRowName (const ::testing::TestParamInfo<PlistRow>& info)   { return worst::nameOf (info.param.kind); }
 
@@ -127,14 +121,7 @@ TEST_P (PlistAtLimit, IsReadOrRefusedWithoutCrashOrStall)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::Values (
-    PlistRow { Kind::nesting,       Outcome::refused },
-    PlistRow { Kind::entityChain,   Outcome::refused },
-    PlistRow { Kind::distinctNames, Outcome::either },
-    PlistRow { Kind::longText,      Outcome::read },
-    PlistRow { Kind::longAttribute, Outcome::read },
-    PlistRow { Kind::manyElements,  Outcome::either }),
-    plistRowName);
+INSTANTIATE_TEST_SUITE_P (Rows, PlistAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), plistRowName);
 
 //==============================================================================
 /*  The image manifest at kMaxManifestBytes. */

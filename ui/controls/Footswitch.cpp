@@ -1,6 +1,7 @@
 #include "ui/controls/Footswitch.h"
 
 #include "ui/controls/ParameterGlue.h"
+#include "plugin/ParameterIds.h"
 
 namespace KorvaneOD::ui
 {
@@ -44,7 +45,7 @@ void Footswitch::relayout()
 
 float Footswitch::flipped() const
 {
-    return parameter != nullptr && parameter->getValue() >= 0.5f ? 0.0f : 1.0f;
+    return parameter != nullptr && KorvaneOD::meansBypassed (parameter->getValue()) ? 0.0f : 1.0f;
 }
 
 void Footswitch::setDown (bool down)
@@ -112,7 +113,7 @@ std::unique_ptr<juce::AccessibilityHandler> Footswitch::createAccessibilityHandl
         {
             const auto* p = footswitch.parameter;
             const auto current = juce::AccessibilityHandler::getCurrentState().withCheckable();
-            return p == nullptr || p->getValue() < 0.5f ? current.withChecked() : current;
+            return p == nullptr || ! KorvaneOD::meansBypassed (p->getValue()) ? current.withChecked() : current;
         }
 
     private:

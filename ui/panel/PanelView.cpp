@@ -1,6 +1,7 @@
 #include "ui/panel/PanelView.h"
 
 #include "ui/skin/SkinLayout.h"
+#include "plugin/ParameterIds.h"
 
 namespace KorvaneOD::ui
 {
@@ -112,7 +113,7 @@ PanelView::PanelView (Skin& s, juce::AudioProcessorValueTreeState& state, const 
         bypassAttachment = std::make_unique<juce::ParameterAttachment> (
             *p, [this] (float plain) { lampChanged (plain); }, nullptr);
         bypassAttachment->sendInitialUpdate();
-        pedalState.on = p->getValue() < 0.5f;
+        pedalState.on = ! KorvaneOD::meansBypassed (p->getValue());
     }
 
     setLayout (skin.getLayout());
@@ -127,7 +128,7 @@ PanelView::~PanelView()
 
 void PanelView::lampChanged (float plainBypass)
 {
-    const bool on = plainBypass < 0.5f;
+    const bool on = ! KorvaneOD::meansBypassed (plainBypass);
     if (on == pedalState.on)
         return;
 

@@ -34,37 +34,6 @@ bool isSaneOutline (const juce::Path& outline)
     return ! outline.getBounds().isEmpty();
 }
 
-bool isFinite (juce::Point<float> p)   { return std::isfinite (p.x) && std::isfinite (p.y); }
-
-/** A fill the framework can paint: for a gradient, its points and transform as the framework
-    made them are finite. (A linear gradient whose ends are nearly one point gets NaN ends: the
-    framework divides by the square of its length, which a float rounds to 0; painting it then
-    turns NaN into an integer.) */
-bool isPaintable (const juce::FillType& fill)
-{
-    if (! fill.isGradient())
-        return true;
-
-    const auto& t = fill.transform;
-    return isFinite (fill.gradient->point1) && isFinite (fill.gradient->point2)
-        && std::isfinite (t.mat00) && std::isfinite (t.mat01) && std::isfinite (t.mat02)
-        && std::isfinite (t.mat10) && std::isfinite (t.mat11) && std::isfinite (t.mat12);
-}
-
-/** Every fill and stroke of the drawing, its children's included, isPaintable. */
-bool hasPaintableFills (const juce::Component& drawable)
-{
-    if (const auto* shape = dynamic_cast<const juce::DrawableShape*> (&drawable))
-        if (! isPaintable (shape->getFill()) || ! isPaintable (shape->getStrokeFill()))
-            return false;
-
-    for (const auto* child : drawable.getChildren())
-        if (! hasPaintableFills (*child))
-            return false;
-
-    return true;
-}
-
 /** The drawing in a brand file of the resource folder, or null (see BrandMark::drawingOf). */
 std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const char* fileName)
 {
@@ -82,7 +51,8 @@ std::unique_ptr<juce::Drawable> parse (const juce::File& resourceFolder, const c
 } // namespace
 
 /*  The file is outside input, read into a tree of our own, and the framework's SVG code gets it
-    only when it can build a drawable of it safely. */
+    only when it can build a drawable of it safely; the drawable is kept only when the framework
+    can paint it as large as a mark is drawn. */
 std::unique_ptr<juce::Drawable> BrandMark::drawingOf (const juce::MemoryBlock& content)
 {
     const auto xml = parseResourceXml (content, kMaxSvgDepth);
@@ -93,7 +63,7 @@ std::unique_ptr<juce::Drawable> BrandMark::drawingOf (const juce::MemoryBlock& c
     auto drawable = juce::Drawable::createFromSVG (*xml);
 
     if (drawable == nullptr || ! isSaneOutline (drawable->getOutlineAsPath())
-        || drawableBoundsUntransformed (*drawable).isEmpty() || ! hasPaintableFills (*drawable))
+        || drawableBoundsUntransformed (*drawable).isEmpty() || ! svg::paintsSafely (*drawable, kMaxDrawnPixels))
         return nullptr;
 
     return drawable;

@@ -27,11 +27,17 @@ struct BrandMark
     /** kWordmarkFile: the name alone. */
     std::unique_ptr<juce::Drawable> wordmark;
 
+    /** The longest side, in pixels, of a box a mark is drawn into: the top bar's brand box,
+        163.8 x 28 units, at the panel's largest scale (some 3.2 pixels a unit) is about 530 x 90.
+        The framework paints gradients in integer arithmetic that a mark enlarged far enough
+        overflows (see svg::paintsSafely). */
+    static constexpr double kMaxDrawnPixels = 1024.0;
+
     /** The largest brand file read. A mark of a few words in outlines takes some kB. */
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
     /** The drawing in the content of a brand file, or null when it is not a drawing that can be
-        shown safely (see svg::isSafeToDraw). */
+        shown safely (see svg::isSafeToDraw and svg::paintsSafely). */
     static std::unique_ptr<juce::Drawable> drawingOf (const juce::MemoryBlock& content);
 };
 

@@ -154,18 +154,143 @@ bool forEachNumber (const juce::String& value, bool isPathData, Visit&& visit)
     return true;
 }
 
-/** The size the framework gives a drawing that states none (or less than this). */
-constexpr double kDefaultSize = 512.0;
-
-/** What the framework multiplies a length of this unit by ("%" of the viewBox's size). */
-double unitFactor (const juce::String& unit, double viewBoxSize)
+/** What a length's unit multiplies it by ("%" of the size given for proportions). */
+double unitFactor (const juce::String& unit, double sizeForProportions)
 {
     if (unit == "in")   return 96.0;
     if (unit == "cm")   return 96.0 / 2.54;
     if (unit == "mm")   return 96.0 / 25.4;
     if (unit == "pc")   return 15.0;
-    if (unit == "%")    return viewBoxSize / 100.0;
+    if (unit == "%")    return sizeForProportions / 100.0;
     return 1.0;
+}
+
+/** The unit the framework takes a length text to have (SVGState::getCoordLength): the last two
+    characters of the whole text, when it is longer than two, whatever stands between. */
+juce::String frameworkUnit (const juce::String& text)
+{
+    if (text.length() <= 2)
+        return {};
+
+    const auto last = text.getLastCharacters (2);
+    return last.getLastCharacter() == '%' ? juce::String ("%") : last;
+}
+
+/** A length as the framework reads it (SVGState::getCoordLength), in its floats: the number at
+    the start of the text times what frameworkUnit makes of it. */
+float frameworkLength (const juce::String& text, float sizeForProportions)
+{
+    const auto unit = frameworkUnit (text);
+    auto n = frameworkFloat (text);
+
+    if (unit == "in")        n *= 96.0f;
+    else if (unit == "mm")   n *= 96.0f / 25.4f;
+    else if (unit == "cm")   n *= 96.0f / 2.54f;
+    else if (unit == "pc")   n *= 15.0f;
+    else if (unit == "%")    n *= 0.01f * sizeForProportions;
+
+    return n;
+}
+
+/** The next number of a list as the framework's list reader takes it (SVGState::parseNextNumber
+    with units): after white space and commas, a sign, digits, a fraction, an exponent, then
+    letters. False where none starts. */
+bool nextListNumber (juce::String::CharPointerType& p, juce::String& number)
+{
+    while (p.isWhitespace() || *p == ',')
+        ++p;
+
+    const auto start = p;
+
+    if (p.isDigit() || *p == '-' || *p == '+')
+        ++p;
+
+    while (p.isDigit()) ++p;
+
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p) {}
+
+    if ((*p == 'e' || *p == 'E') && (juce::CharacterFunctions::isDigit (p[1]) || p[1] == '-' || p[1] == '+'))
+        for (p += 2; p.isDigit(); ++p) {}
+
+    while (p.isLetter())
+        ++p;
+
+    if (p == start)
+        return false;
+
+    number = juce::String (start, p);
+    return true;
+}
+
+/** True when the framework reads every number of a list of lengths safely, split as its list
+    reader splits them (nextListNumber): there a name before digits does not hide them. */
+bool listIsReadable (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+
+    for (juce::String number; nextListNumber (p, number);)
+        if (number.containsAnyOf ("0123456789") && ! frameworkReadsNumber (number))
+            return false;
+
+    return true;
+}
+
+/** The placement a preserveAspectRatio gives (SVGState::parsePlacementFlags): 0, none at all,
+    for an empty one. */
+int placementFlags (const juce::String& align)
+{
+    using P = juce::RectanglePlacement;
+
+    if (align.isEmpty())
+        return 0;
+
+    if (align.equalsIgnoreCase ("none"))
+        return P::stretchToFit;
+
+    return (align.containsIgnoreCase ("slice") ? P::fillDestination : 0)
+         | (align.containsIgnoreCase ("xMin") ? P::xLeft : (align.containsIgnoreCase ("xMax") ? P::xRight : P::xMid))
+         | (align.containsIgnoreCase ("yMin") ? P::yTop : (align.containsIgnoreCase ("yMax") ? P::yBottom : P::yMid));
+}
+
+/** A property of a style attribute as the framework looks it up (getAttributeFromStyleList):
+    the first occurrence of the name that is not part of a longer one, up to the next ';'. */
+juce::String styleProperty (const juce::String& style, const juce::String& name)
+{
+    const auto isIdentifierChar = [] (juce::juce_wchar c) { return juce::CharacterFunctions::isLetter (c) || c == '-'; };
+
+    for (int i = style.indexOf (name); i >= 0; i = style.indexOf (i + 1, name))
+    {
+        if ((i == 0 || ! isIdentifierChar (style[i - 1])) && ! isIdentifierChar (style[i + name.length()]))
+        {
+            const auto colon = style.indexOfChar (i, ':');
+            return colon < 0 ? juce::String() : style.substring (colon + 1).upToFirstOccurrenceOf (";", false, false).trim();
+        }
+    }
+
+    return {};
+}
+
+/*  The attributes the framework's SVG code reads numbers from. Only these are measured: an
+    editor's own attributes (inkscape:version="1.3.2 (091e20e, …)") and anything else it never
+    reads can hold what they like. */
+
+/** Read as lengths and coordinates, with units and percentages (getCoordLength, parseCoords,
+    getCoordList; the stroke width and the font size from style text as well). */
+const char* const kLengthAttributes[] = { "x", "y", "width", "height", "rx", "ry", "cx", "cy", "r", "x1", "y1", "x2", "y2",
+                                          "dx", "dy", "viewBox", "stroke-width", "font-size" };
+const char* const kLengthProperties[] = { "stroke-width", "font-size" };
+
+/** Read as numbers that are no lengths: opacities and a stop's offset (each limited to 0..1),
+    the numbers of rgb() and hsl() colours. (Transforms, path data and dashes have checks of
+    their own.) */
+const char* const kNumberAttributes[] = { "opacity", "fill-opacity", "stroke-opacity", "stop-opacity", "offset", "fill", "stroke",
+                                          "stop-color" };
+
+template <size_t size>
+bool isOneOf (const juce::String& name, const char* const (&names)[size])
+{
+    return std::any_of (std::begin (names), std::end (names), [&name] (const char* n) { return name == n; });
 }
 
 /** True when a style text (a style attribute, a style sheet) gives a stroke-dasharray of lengths. */
@@ -192,6 +317,15 @@ bool namesDashes (const juce::XmlElement& e)
         || styleNamesDashes (e.getStringAttribute ("style"));
 }
 
+/** What the framework's SVG code carries down the tree besides the transform (SVGState): the
+    width and height an <svg> inside starts from, and the sizes percentages are taken of, 0
+    until an <svg> element sets them. */
+struct Viewport
+{
+    float width = 512.0f, height = 512.0f;
+    float viewBoxW = 0.0f, viewBoxH = 0.0f;
+};
+
 //==============================================================================
 class Check
 {
@@ -206,7 +340,7 @@ public:
     bool run()
     {
         return (int) nodes.size() <= kMaxElements && hasNoImages() && stylesLinkOnlyGradients()
-            && linksEndAndStayBounded() && walk (0, {}, 0.0, 0);
+            && linksEndAndStayBounded() && walk (0, {}, {}, 0);
     }
 
 private:
@@ -402,8 +536,11 @@ private:
     {
         return forEachNumber (text, false, [&out] (const juce::String& number, const juce::String&)
         {
+            if (! frameworkReadsNumber (number))
+                return false;
+
             out.push_back (number.getDoubleValue());
-            return frameworkReadsNumber (number);
+            return true;
         });
     }
 
@@ -431,34 +568,81 @@ private:
         return juce::String ("HhVv").indexOfChar (*end) < 0;
     }
 
-    /** How far from its origin an element's own numbers reach, its units and path data included;
-        false when the framework cannot read one of them safely. */
-    bool extentOf (const juce::XmlElement& e, double viewBoxSize, double& extent) const
+    /** How far from its origin an element's lengths and coordinates reach, its units and path
+        data included; false when the framework cannot read one of the numbers it reads from the
+        element safely. Percentages are taken of the larger side of the viewport. */
+    bool extentOf (const juce::XmlElement& e, const Viewport& viewport, double& extent) const
     {
         extent = 0.0;
+        const auto sizeForProportions = (double) std::max (viewport.viewBoxW, viewport.viewBoxH);
 
-        for (int i = 0; i < e.getNumAttributes(); ++i)
+        // Each number by its own unit or, where larger, by the unit the framework takes the
+        // whole text to have.
+        const auto measureLengths = [&] (const juce::String& text)
         {
-            const auto name = e.getAttributeName (i);
+            if (! listIsReadable (text))
+                return false;
 
-            if (name == "id" || name == "class" || name == "xlink:href" || name == "href" || name == "transform")
-                continue;
+            const auto textFactor = unitFactor (frameworkUnit (text), sizeForProportions);
 
-            const auto isPathData = name == "d" || name == "points";
-
-            const auto measure = [&] (const juce::String& number, const juce::String& unit)
+            return forEachNumber (text, false, [&] (const juce::String& number, const juce::String& unit)
             {
                 if (! frameworkReadsNumber (number))
                     return false;
 
-                // Path data has commands where other values have units.
-                const auto factor = isPathData ? 1.0 : unitFactor (unit, viewBoxSize);
+                const auto factor = std::max (unitFactor (unit, sizeForProportions), textFactor);
                 extent = std::max (extent, std::abs (number.getDoubleValue()) * factor);
                 return true;
-            };
+            });
+        };
 
-            if (! forEachNumber (e.getAttributeValue (i), isPathData, measure))
-                return false;
+        const auto readable = [] (const juce::String& text, bool isPathData)
+        {
+            return forEachNumber (text, isPathData, [] (const juce::String& number, const juce::String&)
+            {
+                return frameworkReadsNumber (number);
+            });
+        };
+
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+        {
+            const auto name = e.getAttributeName (i);
+            const auto value = e.getAttributeValue (i);
+
+            if (name == "d" || name == "points")
+            {
+                // Path data has commands where other values have units.
+                const auto measure = [&] (const juce::String& number, const juce::String&)
+                {
+                    if (! frameworkReadsNumber (number))
+                        return false;
+
+                    extent = std::max (extent, std::abs (number.getDoubleValue()));
+                    return true;
+                };
+
+                if (! forEachNumber (value, true, measure))
+                    return false;
+            }
+            else if (name == "style")
+            {
+                if (! readable (value, false))
+                    return false;
+
+                for (const auto* property : kLengthProperties)
+                    if (! measureLengths (styleProperty (value, property)))
+                        return false;
+            }
+            else if (isOneOf (name, kLengthAttributes))
+            {
+                if (! measureLengths (value))
+                    return false;
+            }
+            else if (isOneOf (name, kNumberAttributes))
+            {
+                if (! readable (value, false))
+                    return false;
+            }
         }
 
         if (tagOf (e) == "path")
@@ -514,9 +698,61 @@ private:
         return pathNumbers <= kMaxPathNumbers && textCharacters <= kMaxTextCharacters && styleSearched <= kMaxStyleSearch;
     }
 
+    /** An <svg> element as the framework enters it (SVGState::parseSVGElement), in its floats:
+        its width and height (those around it where it states none, 100 for 0 or less), and its
+        viewBox, which sets the size percentages are taken of and, with a preserveAspectRatio,
+        is mapped onto the width and height, down as well as up. Without a viewBox, percentages
+        are taken of the width and height, unless one around it set them. False when a number
+        the framework reads here cannot be read safely. */
+    static bool enterViewport (const juce::XmlElement& e, juce::AffineTransform& transform, Viewport& viewport)
+    {
+        const auto width = e.getStringAttribute ("width", juce::String (viewport.width));
+        const auto height = e.getStringAttribute ("height", juce::String (viewport.height));
+        const auto viewBox = e.getStringAttribute ("viewBox");
+
+        if (! listIsReadable (width) || ! listIsReadable (height) || ! listIsReadable (viewBox))
+            return false;
+
+        auto inner = viewport;
+        inner.width = frameworkLength (width, viewport.viewBoxW);
+        inner.height = frameworkLength (height, viewport.viewBoxH);
+
+        if (inner.width <= 0.0f)   inner.width = 100.0f;
+        if (inner.height <= 0.0f)  inner.height = 100.0f;
+
+        if (e.hasAttribute ("viewBox"))
+        {
+            float box[4] = {};
+            auto p = viewBox.getCharPointer();
+            auto read = 0;
+
+            for (juce::String number; read < 4 && nextListNumber (p, number); ++read)
+                box[read] = frameworkLength (number, read % 2 == 0 ? viewport.viewBoxW : viewport.viewBoxH);
+
+            if (read == 4 && box[2] > 0.0f && box[3] > 0.0f)
+            {
+                inner.viewBoxW = box[2];
+                inner.viewBoxH = box[3];
+
+                if (const auto flags = placementFlags (e.getStringAttribute ("preserveAspectRatio").trim()); flags != 0)
+                    transform = juce::RectanglePlacement (flags).getTransformToFit ({ box[0], box[1], box[2], box[3] },
+                                                                                    { inner.width, inner.height })
+                                    .followedBy (transform);
+            }
+        }
+        else
+        {
+            if (viewport.viewBoxW == 0.0f)  inner.viewBoxW = inner.width;
+            if (viewport.viewBoxH == 0.0f)  inner.viewBoxH = inner.height;
+        }
+
+        viewport = inner;
+        return true;
+    }
+
     /** Walks the drawing as the framework will build it, links included, with the transform on
         the way to each element composed as the framework composes it. */
-    bool walk (int n, juce::AffineTransform transform, double viewBoxSize, int depth)
+    bool walk (int n, juce::AffineTransform transform, Viewport viewport, int depth)
     {
         if (++visits > kMaxVisits || depth > kMaxReferenceChain)
             return false;
@@ -539,46 +775,16 @@ private:
                 return false;
         }
 
-        if (tagOf (e) == "svg")
-        {
-            // A viewBox is mapped onto the width and height: bounded by its larger scale.
-            std::vector<double> box;
-
-            if (! readNumbers (e.getStringAttribute ("viewBox"), box))
-                return false;
-
-            if (box.size() >= 4 && box[2] > 0 && box[3] > 0)
-            {
-                double size[2] = { kDefaultSize, kDefaultSize };
-
-                for (int i = 0; i < 2; ++i)
-                {
-                    const auto length = [&] (const juce::String& number, const juce::String& unit)
-                    {
-                        size[i] = std::abs (number.getDoubleValue()) * unitFactor (unit, viewBoxSize);
-                        return frameworkReadsNumber (number);
-                    };
-
-                    if (! forEachNumber (e.getStringAttribute (i == 0 ? "width" : "height"), false, length))
-                        return false;
-                }
-
-                // The framework takes 100 for a size of 0 or less, 512 for none.
-                const auto scale = std::max ({ std::max (size[0], kDefaultSize) / box[2],
-                                               std::max (size[1], kDefaultSize) / box[3], 1.0 });
-                transform = juce::AffineTransform::translation ((float) -box[0], (float) -box[1])
-                                .scaled ((float) scale).followedBy (transform);
-                viewBoxSize = std::max (box[2], box[3]);
-            }
-        }
+        if (tagOf (e) == "svg" && ! enterViewport (e, transform, viewport))
+            return false;
 
         double extent = 0.0;
 
-        if (! isSaneTransform (transform) || ! extentOf (e, viewBoxSize, extent) || ! keepsWithinLimit (transform, extent))
+        if (! isSaneTransform (transform) || ! extentOf (e, viewport, extent) || ! keepsWithinLimit (transform, extent))
             return false;
 
         for (auto child = n + 1; child < node.end; child = nodes[(size_t) child].end)
-            if (! walk (child, transform, viewBoxSize, depth))
+            if (! walk (child, transform, viewport, depth))
                 return false;
 
         for (const auto t : node.links)
@@ -599,7 +805,7 @@ private:
                 linked = juce::AffineTransform::translation ((float) xy[0], (float) xy[1]).followedBy (transform);
             }
 
-            if (! walk (t, linked, viewBoxSize, depth + 1))
+            if (! walk (t, linked, viewport, depth + 1))
                 return false;
         }
 
@@ -616,11 +822,133 @@ private:
     long long styleSearched = 0;
 };
 
+//==============================================================================
+/*  What the framework's software renderer computes in int when it fills with a gradient
+    (RenderingHelpers, ColourGradient), the drawing fitted into its box by a scale of s pixels to
+    a unit of the drawing:
+    - ColourGradient::createLookupTable makes a table of 3 * (int) L entries, at most 256 for each
+      pair of stops after the first, L the distance between the gradient's ends in pixels: L must
+      convert to an int and three times it stay one.
+    - A linear gradient (GradientPixelIterators::Linear) finds a pixel's entry as
+      (x * scale - start) >> 12 in int, for the table's last index N and the gradient's length D
+      in pixels square to its colour lines: scale = 4096 N / D (times the cosine of its slope),
+      start the same position at the image's left edge (or top, for a vertical one). Each such
+      value is 4096 N times how many gradient lengths the pixel lies past the first end. N is at
+      most 3 L: for the pixels of the shape that is 4096 N |t| (|t| the largest number of
+      gradient lengths any corner of the shape's bounds lies from the first end), and from
+      there to the image's edge up to 4096 (N / D) kMaxImagePixels more, where N / D <= 3 L / D
+      whatever the fit.
+    A radial gradient looks its pixels up in doubles, its table as above. */
+
+/** The largest magnitude any of those integers may reach: half an int's range, the other half
+    room for what the framework's floats round differently from the doubles here. */
+constexpr double kGradientIntegerLimit = 1073741824.0;
+
+constexpr double kFixedPointOne = 4096.0;    // 1 << GradientPixelIterators::Linear::numScaleBits
+constexpr double kEntriesPerPixel = 3.0;
+constexpr double kEntriesPerStop = 256.0;
+
+juce::Point<double> transformed (juce::Point<float> p, const juce::AffineTransform& t)
+{
+    return { (double) t.mat00 * p.x + (double) t.mat01 * p.y + (double) t.mat02,
+             (double) t.mat10 * p.x + (double) t.mat11 * p.y + (double) t.mat12 };
+}
+
+bool isFinite (const juce::AffineTransform& t)
+{
+    return std::isfinite (t.mat00) && std::isfinite (t.mat01) && std::isfinite (t.mat02)
+        && std::isfinite (t.mat10) && std::isfinite (t.mat11) && std::isfinite (t.mat12);
+}
+
+/** True when the renderer can fill with `fill` the pixels of `bounds` (in the coordinates of a
+    shape that `toDrawing` maps into the drawing's), with the drawing fitted into its box by a
+    scale of at most `fitScale`. */
+bool gradientPaintsSafely (const juce::FillType& fill, const juce::AffineTransform& toDrawing,
+                           juce::Rectangle<float> bounds, double fitScale)
+{
+    if (! fill.isGradient())
+        return true;
+
+    const auto& gradient = *fill.gradient;
+
+    // The ends as the framework made them: a linear gradient's ends nearly one point are NaN
+    // (it divides by the square of its length, which a float rounds to 0).
+    if (! std::isfinite (gradient.point1.x) || ! std::isfinite (gradient.point1.y)
+        || ! std::isfinite (gradient.point2.x) || ! std::isfinite (gradient.point2.y) || ! isFinite (fill.transform))
+        return false;
+
+    // The gradient in the drawing's units: what the renderer transforms, times the fit's scale.
+    const auto toDrawingUnits = fill.transform.followedBy (toDrawing);
+    const auto p1 = transformed (gradient.point1, toDrawingUnits);
+    const auto p2 = transformed (gradient.point2, toDrawingUnits);
+    const auto length = p1.getDistanceFrom (p2);
+
+    if (! std::isfinite (length) || kEntriesPerPixel * fitScale * length > kGradientIntegerLimit)
+        return false;
+
+    if (gradient.isRadial)
+        return true;
+
+    // The renderer's colour lines: square to the gradient where the transform keeps angles, and
+    // through a point 100 units aside from the second end, transformed, where it does not.
+    const auto aside = transformed (juce::Line<float> (gradient.point2, gradient.point1).getPointAlongLine (0.0f, 100.0f), toDrawingUnits);
+    const auto line = aside - p2;
+    const auto lineSquared = line.getDotProduct (line);
+    const auto foot = lineSquared > 0.0 ? p2 + line * ((p1 - p2).getDotProduct (line) / lineSquared) : p2;
+    const auto along = foot - p1;
+    const auto squareLength = along.getDotProduct (along);   // D squared, in the drawing's units
+
+    if (! std::isfinite (squareLength) || ! (squareLength > 0.0))
+        return false;
+
+    auto farthest = 0.0;   // |t| at the farthest corner
+
+    for (const auto corner : { bounds.getTopLeft(), bounds.getTopRight(), bounds.getBottomLeft(), bounds.getBottomRight() })
+        farthest = std::max (farthest, std::abs ((transformed (corner, toDrawing) - p1).getDotProduct (along) / squareLength));
+
+    const auto entries = std::min (kEntriesPerStop * std::max (1, gradient.getNumColours() - 1), kEntriesPerPixel * fitScale * length);
+    const auto entriesPerUnit = kEntriesPerPixel * length / std::sqrt (squareLength);   // N / D at most
+
+    return kFixedPointOne * (entries * farthest + entriesPerUnit * kMaxImagePixels) <= kGradientIntegerLimit;
+}
+
+/** Every fill and stroke of the drawable and of its children, with what maps each into the
+    drawing's coordinates. */
+bool fillsPaintSafely (const juce::Component& c, const juce::AffineTransform& parentToDrawing, double fitScale)
+{
+    const auto toDrawing = c.getTransform().followedBy (parentToDrawing);
+
+    if (const auto* shape = dynamic_cast<const juce::DrawableShape*> (&c))
+    {
+        const auto bounds = shape->getDrawableBounds();
+
+        if (! gradientPaintsSafely (shape->getFill(), toDrawing, bounds, fitScale)
+            || ! gradientPaintsSafely (shape->getStrokeFill(), toDrawing, bounds, fitScale))
+            return false;
+    }
+
+    for (const auto* child : c.getChildren())
+        if (! fillsPaintSafely (*child, toDrawing, fitScale))
+            return false;
+
+    return true;
+}
+
 } // namespace
 
 bool isSafeToDraw (const juce::XmlElement& root)
 {
     return Check (root).run();
+}
+
+/*  The drawing is fitted by its bounds with its aspect kept: a scale of at most largestBox over
+    its longer side. */
+bool paintsSafely (const juce::Drawable& drawing, double largestBox)
+{
+    const auto bounds = drawing.getDrawableBounds().transformedBy (drawing.getTransform());
+    const auto fitScale = largestBox / std::max (bounds.getWidth(), bounds.getHeight());
+
+    return std::isfinite (fitScale) && fillsPaintSafely (drawing, {}, fitScale);
 }
 
 } // namespace KorvaneOD::ui::svg

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /*  What the framework's SVG code (JUCE 7) cannot survive, checked on a tree we built before the
     tree is handed to it. A drawing an ordinary editor exports passes: transforms, gradients and
@@ -58,9 +58,11 @@ inline constexpr long long kMaxStyleSearch = 1000000;
 /** True when the framework's SVG code can build a drawable of this tree safely:
     - no path data ends in an H or V without its number (the path parser then steps past the end
       of the string: a heap overflow);
-    - every number is one the framework's number reader reads without overflowing an int (an
-      exponent of four or more digits), and every coordinate, with its units and every transform
-      and viewBox scaling on the way to it, stays within kMaxCoordinate (see there);
+    - every number the framework reads (lengths and coordinates, opacities, offsets, colours:
+      not an editor's own attributes, which it never reads) is one its number reader reads
+      without overflowing an int (an exponent of four or more digits), and every length and
+      coordinate, with its units and percentages, and every transform and viewBox mapping on
+      the way to it (in either direction), stays within kMaxCoordinate (see there);
     - no link (xlink:href, url(#…), also from a <style> element) leads back to where it came
       from, through an element's own links, those it inherits, or those of what it contains,
       and chains of links stay within kMaxReferenceChain and kMaxVisits (the framework follows
@@ -72,5 +74,17 @@ inline constexpr long long kMaxStyleSearch = 1000000;
       kMaxStyleSearch;
     - there is no <image> (see hasNoImages in SvgGuard.cpp). */
 bool isSafeToDraw (const juce::XmlElement& root);
+
+/** The widest and tallest image the framework paints a window into, in pixels: the X protocol
+    gives a window's sizes in 16 bits. */
+inline constexpr double kMaxImagePixels = 65535.0;
+
+/** True when the framework's software renderer can paint every fill and stroke of a drawable
+    the framework built, with the drawing fitted by its bounds (its aspect kept) into a box of at
+    most largestBox pixels either way, anywhere in an image of up to kMaxImagePixels: it paints
+    gradients in integer arithmetic, which a gradient long in pixels, or far in its own lengths
+    from what it fills, overflows (see SvgGuard.cpp). Every transform, viewBox mapping and
+    percentage is in the drawable's numbers by then. */
+bool paintsSafely (const juce::Drawable& drawing, double largestBox);
 
 } // namespace KorvaneOD::ui::svg

@@ -242,8 +242,11 @@ void BM_ReplacePreset (benchmark::State& state)
         state.ResumeTiming();
 
         Probe::openSaveDialog (*file.editor);
-        file.confirm (other);  // asks to replace
-        file.confirm();
+        file.confirm (other);
+
+        // Replacing another preset asks first (over the loaded one it does not).
+        if (auto* asked = Probe::dialog (*file.editor); asked != nullptr && ! asked->hasTextField())
+            file.confirm();
     }
 
     label (state, file);

@@ -6,16 +6,34 @@
 
 namespace flow = KorvaneOD::presetflow;
 
+namespace
+{
+
+/** Whether the parameters differ from the preset at this index of the synced list (or, at -1,
+    from their defaults). The stored values are compared where they are: a preset may hold a
+    great many, and this runs four times a second. */
+bool differsFromPresetAt (const KorvaneODProcessor& processor, int index)
+{
+    static const std::map<juce::String, float> none;
+    const auto& presets = processor.presetManager.presets;
+
+    return flow::differsFrom (processor.getParameters(), index != -1 ? presets[(size_t) index].values : none);
+}
+
+} // namespace
+
 void KorvaneODEditor::refreshPresetBar()
 {
     auto& presets = processorRef.presetManager;
     presets.syncFromDisk();
 
+    // The loaded preset is looked up once for the name and the mark: each look-up walks the list,
+    // which a presets file at its limit makes a million presets long.
     const auto index = presets.currentIndex();
-    const auto name = index != -1 ? presets.getCurrentPresetName() : juce::String (flow::text::kDefault);
+    const auto name = index != -1 ? presets.presets[(size_t) index].name : juce::String (flow::text::kDefault);
 
     auto& bar = panel->topBar;
-    bar.showPreset (name, isPresetDirty());
+    bar.showPreset (name, differsFromPresetAt (processorRef, index));
     bar.deleteButton.setEnabled (index >= presets.factoryCount);
 }
 
@@ -24,10 +42,7 @@ bool KorvaneODEditor::isPresetDirty() const
     const auto& presets = processorRef.presetManager;
     presets.syncFromDisk();
 
-    const auto index = presets.currentIndex();
-    const auto reference = index != -1 ? presets.presets[(size_t) index].values : std::map<juce::String, float> {};
-
-    return flow::differsFrom (processorRef.getParameters(), reference);
+    return differsFromPresetAt (processorRef, presets.currentIndex());
 }
 
 void KorvaneODEditor::stepPreset (int delta)
@@ -46,9 +61,12 @@ void KorvaneODEditor::stepPreset (int delta)
 
 void KorvaneODEditor::showPresetMenu()
 {
-    const auto rows = processorRef.presetManager.menuEntries();
-
+    auto rows = processorRef.presetManager.menuEntries();
     auto menu = flow::buildPresetMenu (rows);
+
+    // The result can only name a row the menu lists; the callback keeps those alone.
+    rows.resize (flow::menuRowCount (rows));
+
     menu.setLookAndFeel (&menuLookAndFeel);
 
     const auto& bar = panel->topBar;

@@ -14,7 +14,7 @@ void KorvaneODEditor::openSaveDialog()
     auto& presets = processorRef.presetManager;
     const auto startingText = flow::saveStartingText (flow::loadedUserName (presets),
                                                       flow::factoryNames (presets),
-                                                      flow::userNames (presets.getUserPresets()));
+                                                      flow::userNames (presets));
 
     auto dialog = std::make_unique<PanelDialog> (*skin, flow::saveSpec (startingText));
     auto* shown = dialog.get();
@@ -33,7 +33,7 @@ void KorvaneODEditor::openSaveDialog()
         auto& store = processorRef.presetManager;
         const auto step = flow::saveStepFor (name,
                                              flow::factoryNames (store),
-                                             flow::userNames (store.getUserPresets()),
+                                             flow::userNames (store),
                                              flow::loadedUserName (store));
 
         switch (step)

@@ -3,6 +3,7 @@
 #include "plugin/ParameterIds.h"
 
 #include <cmath>
+#include <unordered_set>
 
 namespace KorvaneOD::presetflow
 {
@@ -56,12 +57,15 @@ juce::StringArray factoryNames (const PresetManager& presets)
     return names;
 }
 
-juce::StringArray userNames (const std::vector<PresetManager::Preset>& users)
+juce::StringArray userNames (const PresetManager& presets)
 {
-    juce::StringArray names;
+    presets.syncFromDisk();
 
-    for (const auto& preset : users)
-        names.add (preset.name);
+    juce::StringArray names;
+    names.ensureStorageAllocated ((int) presets.presets.size());
+
+    for (auto i = (std::size_t) presets.factoryCount; i < presets.presets.size(); ++i)
+        names.add (presets.presets[i].name);
 
     return names;
 }
@@ -82,9 +86,18 @@ juce::String saveStartingText (const juce::String& loadedUserName,
     if (loadedUserName.isEmpty() || ! isFactoryName (loadedUserName.trim(), factory))
         return loadedUserName;
 
+    // Each candidate is looked up in a set of the user names in one letter case (as
+    // equalsIgnoreCase compares them), not against the whole list: a file can hold the names
+    // " (mine 2)" to " (mine 700000)".
+    std::unordered_set<juce::String> userNamesInCapitals;
+    userNamesInCapitals.reserve ((std::size_t) users.size());
+
+    for (const auto& user : users)
+        userNamesInCapitals.insert (user.toUpperCase());
+
     const auto taken = [&] (const juce::String& candidate)
     {
-        return isFactoryName (candidate.trim(), factory) || users.contains (candidate, true);
+        return isFactoryName (candidate.trim(), factory) || userNamesInCapitals.count (candidate.toUpperCase()) != 0;
     };
 
     auto candidate = loadedUserName + " (mine)";
@@ -161,18 +174,46 @@ bool differsFrom (const juce::Array<juce::AudioProcessorParameter*>& parameters,
     return false;
 }
 
+std::size_t menuRowCount (const std::vector<PresetManager::MenuEntry>& rows)
+{
+    std::size_t userRows = 0;
+
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (! rows[i].isFactory && ++userRows > kMenuUserRows)
+            return i;
+
+    return rows.size();
+}
+
+juce::String moreUserPresets (std::size_t count)
+{
+    // The count with its thousands grouped, as "931,989".
+    auto digits = juce::String ((juce::uint64) count);
+
+    for (auto at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+
+    return count == 1 ? "1 more preset: step to it with the arrows"
+                      : digits + " more presets: step to them with the arrows";
+}
+
 juce::PopupMenu buildPresetMenu (const std::vector<PresetManager::MenuEntry>& rows)
 {
     juce::PopupMenu menu;
     menu.addItem (kDefaultItemId, text::kDefault, true, currentPosition (rows) == 0);
 
-    for (size_t i = 0; i < rows.size(); ++i)
+    const auto listed = menuRowCount (rows);
+
+    for (size_t i = 0; i < listed; ++i)
     {
         if (i >= 1 && rows[i - 1].isFactory && ! rows[i].isFactory)
             menu.addSeparator();
 
         menu.addItem (kFirstRowItemId + (int) i, rows[i].name, true, rows[i].isCurrent);
     }
+
+    if (listed < rows.size())
+        menu.addItem (kMoreItemId, moreUserPresets (rows.size() - listed), false, false);
 
     return menu;
 }

@@ -36,8 +36,8 @@ ui::PanelDialog::Spec problemSpec (const juce::String& title);
 /** The names of the factory presets (the first factoryCount presets). */
 juce::StringArray factoryNames (const PresetManager& presets);
 
-/** The names of the user presets, in file order. */
-juce::StringArray userNames (const std::vector<PresetManager::Preset>& users);
+/** The names of the user presets as the file holds them now (syncFromDisk), in file order. */
+juce::StringArray userNames (const PresetManager& presets);
 
 /** Whether the name equals a factory preset's ignoring letter case (the caller trims it). */
 bool isFactoryName (const juce::String& name, const juce::StringArray& factory);
@@ -84,11 +84,27 @@ constexpr float kDirtyTolerance = 0.0001f;
 bool differsFrom (const juce::Array<juce::AudioProcessorParameter*>& parameters,
                   const std::map<juce::String, float>& reference);
 
-/** The preset menu's item ids: "Default", then one per row from the first. */
+/** The preset menu's item ids: "Default", then one per row from the first; the line that counts
+    the user presets beyond the menu's bound cannot be chosen, and its id would choose nothing. */
 constexpr int kDefaultItemId = 1000;
 constexpr int kFirstRowItemId = 1001;
+constexpr int kMoreItemId = kDefaultItemId - 1;
 
-/** "Default", then the rows, with one separator between the factory and the user presets. */
+/** The most user presets the preset menu lists, the first in file order. The framework builds a
+    component for every item of a menu it shows, which for the million presets a presets file can
+    hold would take minutes; the presets past these are reached by stepping. */
+constexpr std::size_t kMenuUserRows = 500;
+
+/** The number of rows the preset menu lists: every factory row and at most kMenuUserRows user
+    rows, from the first. */
+std::size_t menuRowCount (const std::vector<PresetManager::MenuEntry>& rows);
+
+/** The menu's last line when count user presets are not listed. */
+juce::String moreUserPresets (std::size_t count);
+
+/** "Default", then the rows the menu lists (menuRowCount), with one separator between the factory
+    and the user presets; then, when there are more rows, a line that cannot be chosen telling how
+    many user presets are not listed (moreUserPresets). */
 juce::PopupMenu buildPresetMenu (const std::vector<PresetManager::MenuEntry>& rows);
 
 /** What choosing an id from the menu does: nothing (dismissed), load a row, or load the defaults. */

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -140,15 +141,21 @@ bool PresetManager::savePreset (juce::String name)
         captured.values[parameter.paramID] = parameter.convertFrom0to1 (parameter.getValue());
     });
 
-    // Work on what is on disk now: another instance may have written since we last looked.
-    reloadUserPresets();
+    // Work on what is on disk now: another instance may have written since we last looked. The
+    // file's stamp tells (every write puts a new file in place); reading it again regardless would
+    // add the whole read of a file at its limit to the save.
+    syncFromDisk();
+    const auto read = stamp;
 
     const auto userBegin = presets.begin() + factoryCount;
-    const auto existing = std::find_if (userBegin, presets.end(),
-                                        [&name] (const Preset& p) { return p.name == name; });
+    const auto index = (std::size_t) (std::find_if (userBegin, presets.end(),
+                                                    [&name] (const Preset& p) { return p.name == name; })
+                                      - presets.begin());
+    const auto replacing = index < presets.size();
+    Preset replaced;
 
-    if (existing != presets.end())
-        *existing = std::move (captured);
+    if (replacing)
+        replaced = std::exchange (presets[index], std::move (captured));
     else
         presets.push_back (std::move (captured));
 
@@ -161,7 +168,13 @@ bool PresetManager::savePreset (juce::String name)
     }
     else
     {
-        reloadUserPresets(); // the list shows what the file still holds
+        // The list shows what the file still holds.
+        if (replacing)
+            presets[index] = std::move (replaced);
+        else
+            presets.pop_back();
+
+        keepUnlessChangedSince (read);
     }
 
     return written;
@@ -214,7 +227,8 @@ int PresetManager::currentIndex() const
 
 bool PresetManager::deletePreset (juce::String name)
 {
-    reloadUserPresets();
+    syncFromDisk(); // as savePreset
+    const auto read = stamp;
 
     const auto userBegin = presets.begin() + factoryCount;
     const auto found = std::find_if (userBegin, presets.end(),
@@ -223,11 +237,15 @@ bool PresetManager::deletePreset (juce::String name)
     if (found == presets.end())
         return true; // already gone; the file stays untouched
 
+    const auto index = found - presets.begin();
+    auto deleted = std::move (*found);
     presets.erase (found);
 
     if (! saveToDisk())
     {
-        reloadUserPresets(); // the preset is still in the file, so it is back in the list
+        // The preset is still in the file, so it is back in the list.
+        presets.insert (presets.begin() + index, std::move (deleted));
+        keepUnlessChangedSince (read);
         return false;
     }
 
@@ -266,6 +284,14 @@ void PresetManager::reloadUserPresets() const
 
     presets.insert (presets.end(), std::make_move_iterator (userPresets->begin()),
                     std::make_move_iterator (userPresets->end()));
+}
+
+void PresetManager::keepUnlessChangedSince (const FileStamp& read) const
+{
+    // A failed write leaves the file as it was, unless it was moved aside first or another
+    // instance wrote in between: then the file is read again.
+    stamp = read;
+    syncFromDisk();
 }
 
 void PresetManager::syncFromDisk() const

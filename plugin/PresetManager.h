@@ -77,8 +77,8 @@ public:
     static juce::String storableName (const juce::String& name);
 
     /** Stores the current parameters as the user preset of this name, made storable (replacing
-        the first of that name in place, else appending). True when the presets file was
-        written. */
+        the first of that name in place, else appending), in the presets as the file holds them
+        now (syncFromDisk). True when the presets file was written. */
     bool savePreset (juce::String name);
 
     std::vector<MenuEntry> menuEntries() const;
@@ -90,7 +90,8 @@ public:
     /** The loaded preset's position in presets, or -1. Does not look at the file. */
     int currentIndex() const;
 
-    /** Deletes the first user preset of this name. False only when writing the file failed. */
+    /** Deletes the first user preset of this name, from the presets as the file holds them now
+        (syncFromDisk). False only when writing the file failed. */
     bool deletePreset (juce::String name);
 
     /** "Harrowick/KorvaneOD/presets.xml" in the user's application-data folder; creates the
@@ -117,5 +118,9 @@ public:
     int factoryCount = 0;
 
 private:
+    /** After a write that failed, with the list put back as it was when the file was read with
+        this stamp: keeps the list, unless the file is no longer that one. */
+    void keepUnlessChangedSince (const FileStamp& read) const;
+
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -3,7 +3,10 @@
 #include "NumberText.h"
 #include "XmlInput.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 
 namespace KorvaneOD::presetsFile
@@ -76,52 +79,189 @@ std::optional<std::vector<Preset>> read (const juce::File& file)
     return parse (bytes.data(), bytes.size());
 }
 
-std::optional<std::vector<Preset>> parse (const void* data, std::size_t size)
+namespace
 {
-    const auto root = parseXmlDocument (data, size);
 
-    if (root == nullptr || root->getTagName() != "Presets")
-        return std::nullopt;
+/** The value of the attribute of this name, or an empty text when the element has none. */
+const char* attributeValue (const char* const* attributes, const char* name)
+{
+    for (auto* a = attributes; *a != nullptr; a += 2)
+        if (std::strcmp (a[0], name) == 0)
+            return a[1];
 
-    std::vector<Preset> presets;
+    return "";
+}
 
-    for (auto* element : root->getChildIterator())
+/** Gathers the presets as the reader hands over the elements: each "Preset" child of the root
+    "Presets", with the "Param" children of each. Everything else is passed over. */
+class PresetsSink : public XmlElementSink
+{
+public:
+    void startElement (int depth, const char* name, const char* const* attributes) override
     {
-        if (element->getTagName() != "Preset")
-            continue;
+        if (depth == 0)
+        {
+            isPresetsDocument = std::strcmp (name, "Presets") == 0;
+        }
+        else if (depth == 1)
+        {
+            inPreset = isPresetsDocument && std::strcmp (name, "Preset") == 0;
 
-        Preset preset;
-        preset.name = element->getStringAttribute ("name");
-        preset.isFactory = false;
-
-        // A later "Param" of the same identifier overwrites an earlier one.
-        for (auto* param : element->getChildIterator())
-            if (param->getTagName() == "Param")
-                preset.values[param->getStringAttribute ("id")] = (float) readNumber (param->getStringAttribute ("value"));
-
-        presets.push_back (std::move (preset));
+            if (inPreset)
+            {
+                auto& preset = presets.emplace_back();
+                preset.name = juce::String::fromUTF8 (attributeValue (attributes, "name"));
+                preset.isFactory = false;
+            }
+        }
+        else if (depth == 2 && inPreset && std::strcmp (name, "Param") == 0)
+        {
+            params.emplace_back (juce::String::fromUTF8 (attributeValue (attributes, "id")),
+                                 (float) readNumber (juce::String::fromUTF8 (attributeValue (attributes, "value"))));
+        }
     }
 
-    return presets;
+    void endElement (int depth) override
+    {
+        if (depth == 1 && inPreset)
+        {
+            presets.back().values = valuesOf (params);
+            params.clear();
+            inPreset = false;
+        }
+    }
+
+    std::vector<Preset> presets;
+    bool isPresetsDocument = false;
+
+private:
+    using Param = std::pair<juce::String, float>;
+
+    /** The preset's values, a later "Param" of an identifier replacing an earlier one. Each is
+        put at the map's end, in order: our writer writes them in order, and any others are
+        sorted first, since inserting them one by one would compare each with some twenty others
+        (each a text elsewhere in memory) in a preset of half a million values. */
+    static std::map<juce::String, float> valuesOf (std::vector<Param>& read)
+    {
+        // The byte order of UTF-8 is the order of its characters, which is the map's order.
+        const auto inOrder = [] (const Param& a, const Param& b)
+        {
+            return std::strcmp (a.first.toRawUTF8(), b.first.toRawUTF8()) < 0;
+        };
+
+        std::map<juce::String, float> values;
+
+        if (std::is_sorted (read.begin(), read.end(), inOrder))
+        {
+            for (auto& [id, value] : read)
+                values.insert_or_assign (values.end(), std::move (id), value);
+
+            return values;
+        }
+
+        // Sorted by keys that hold the first eight bytes of each identifier, which decide most
+        // comparisons without a visit to the text; the same identifiers stay in document order.
+        struct Key
+        {
+            std::uint64_t prefix;
+            const char* text;
+            std::size_t index;
+        };
+
+        std::vector<Key> keys;
+        keys.reserve (read.size());
+
+        for (std::size_t i = 0; i < read.size(); ++i)
+        {
+            const auto* text = read[i].first.toRawUTF8();
+            std::uint64_t prefix = 0;
+
+            for (int k = 0; k < 8 && text[k] != 0; ++k)
+                prefix |= (std::uint64_t) (unsigned char) text[k] << (56 - 8 * k);
+
+            keys.push_back ({ prefix, text, i });
+        }
+
+        std::sort (keys.begin(), keys.end(), [] (const Key& a, const Key& b)
+        {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+
+            if (const auto order = std::strcmp (a.text, b.text); order != 0)
+                return order < 0;
+
+            return a.index < b.index;
+        });
+
+        for (const auto& key : keys)
+            values.insert_or_assign (values.end(), std::move (read[key.index].first), read[key.index].second);
+
+        return values;
+    }
+
+    bool inPreset = false;
+    std::vector<Param> params; // of the open preset
+};
+
+} // namespace
+
+std::optional<std::vector<Preset>> parse (const void* data, std::size_t size)
+{
+    // Straight from the reader into the list: a file at its size limit holds close to a million
+    // presets, and a tree of them first would double the time and the memory of reading it.
+    PresetsSink sink;
+
+    if (! readXmlDocument (data, size, sink) || ! sink.isPresetsDocument)
+        return std::nullopt;
+
+    return std::move (sink.presets);
 }
 
 juce::MemoryBlock document (const std::vector<Preset>& presets)
 {
+    // The framework appends a child by walking the list of its siblings, which for the million
+    // presets a file can hold would take minutes: every element is put in front instead, last
+    // first. Names are pooled once, not per element, and each distinct value is made text once
+    // (by the framework, as it writes a number), since that costs more than the rest of a value.
+    static const juce::Identifier presetTag ("Preset"), paramTag ("Param"), nameAttribute ("name"),
+                                  idAttribute ("id"), valueAttribute ("value");
+
+    std::unordered_map<std::uint32_t, juce::String> numberTexts;
+
+    const auto setValue = [&numberTexts] (juce::XmlElement& param, float value)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        const auto [known, isNew] = numberTexts.try_emplace (bits);
+
+        if (isNew)
+        {
+            param.setAttribute (valueAttribute, (double) value);
+            known->second = param.getStringAttribute (valueAttribute);
+        }
+        else
+        {
+            param.setAttribute (valueAttribute, known->second);
+        }
+    };
+
     juce::XmlElement root ("Presets");
 
-    for (const auto& preset : presets)
+    for (auto preset = presets.rbegin(); preset != presets.rend(); ++preset)
     {
-        if (preset.isFactory)
+        if (preset->isFactory)
             continue;
 
-        auto* presetElement = root.createNewChildElement ("Preset");
-        presetElement->setAttribute ("name", preset.name);
+        auto* presetElement = new juce::XmlElement (presetTag);
+        root.prependChildElement (presetElement);
+        presetElement->setAttribute (nameAttribute, preset->name);
 
-        for (const auto& [id, value] : preset.values)
+        for (auto value = preset->values.rbegin(); value != preset->values.rend(); ++value)
         {
-            auto* param = presetElement->createNewChildElement ("Param");
-            param->setAttribute ("id", id);
-            param->setAttribute ("value", (double) value);
+            auto* param = new juce::XmlElement (paramTag);
+            presetElement->prependChildElement (param);
+            param->setAttribute (idAttribute, value->first);
+            setValue (*param, value->second);
         }
     }
 
@@ -135,7 +275,12 @@ bool write (const juce::File& file, const std::vector<Preset>& presets)
     if (occupantOf (file) == Occupant::leftAlone)
         return false;
 
+    // A file beyond the reader's limit would read as holding no presets: it is never written.
     const auto bytes = document (presets);
+
+    if ((std::int64_t) bytes.getSize() > kMaxFileSize)
+        return false;
+
     return files::replaceFileContent (file.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
 }
 

@@ -53,7 +53,8 @@ std::optional<std::vector<PresetManager::Preset>> parse (const void* data, std::
 juce::MemoryBlock document (const std::vector<PresetManager::Preset>& presets);
 
 /** Replaces the file with the document of these presets in one step (a failure leaves the old
-    file as it was). False, and nothing written, when the path holds something left alone. */
+    file as it was). False, and nothing written, when the path holds something left alone or the
+    document would be larger than kMaxFileSize (which the reader would refuse). */
 bool write (const juce::File& file, const std::vector<PresetManager::Preset>& presets);
 
 /** Keeps an unreadable presets file under "presets.unreadable-<local time>.xml" beside it

@@ -64,6 +64,19 @@ void appendStrictUtf8 (std::string& out, const unsigned char* bytes, size_t size
 
         if (lead < 0x80)
         {
+            // A run of printable ASCII, most of any document, is taken as it is in one go.
+            auto end = i;
+
+            while (end < size && bytes[end] >= 0x20 && bytes[end] < 0x80)
+                ++end;
+
+            if (end > i)
+            {
+                out.append (reinterpret_cast<const char*> (bytes + i), end - i);
+                i = end;
+                continue;
+            }
+
             appendUtf8 (out, lead);
             ++i;
             continue;
@@ -252,9 +265,13 @@ std::optional<std::string> withReadableCharacterReferences (const std::string& t
 
     while (i < text.size())
     {
-        const auto next = text.find_first_of ("<&", i);
+        // A plain loop: find_first_of searches its set of characters once for every character.
+        auto next = i;
 
-        if (next == std::string::npos)
+        while (next < text.size() && text[next] != '<' && text[next] != '&')
+            ++next;
+
+        if (next == text.size())
             break;
 
         out.append (text, i, next - i);
@@ -288,7 +305,7 @@ std::optional<std::string> withReadableCharacterReferences (const std::string& t
         {
             for (const auto& v : verbatim)
             {
-                if (text.compare (i, std::strlen (v.start), v.start) == 0)
+                if (i + 1 < text.size() && text[i + 1] == v.start[1] && text.compare (i, std::strlen (v.start), v.start) == 0)
                 {
                     const auto end = text.find (v.end, i + std::strlen (v.start));
                     through = end == std::string::npos ? text.size() : end + std::strlen (v.end);
@@ -564,8 +581,10 @@ std::optional<std::string> readableText (const unsigned char* bytes, size_t size
 class TreeBuilder
 {
 public:
-    TreeBuilder (XML_Parser p, const std::string& input, int depthLimit, XmlNames& nameCount)
-        : parser (p), text (input), maxDepth (depthLimit), names (nameCount),
+    /** With a sink, the elements go to it and no tree is built. */
+    TreeBuilder (XML_Parser p, const std::string& input, int depthLimit, XmlNames& nameCount,
+                 XmlElementSink* elementSink = nullptr)
+        : parser (p), sink (elementSink), text (input), maxDepth (depthLimit), names (nameCount),
           // What the tree may cost: an element costs the framework far more than its few bytes.
           budget (8 * input.size() + 1024 * 1024)
     {
@@ -578,6 +597,8 @@ public:
 
     /** The root element, once the whole document was read without a refusal. */
     std::unique_ptr<juce::XmlElement> takeRoot()   { return refused ? nullptr : std::move (root); }
+
+    bool wasRefused() const noexcept               { return refused; }
 
 private:
     struct Open
@@ -673,6 +694,13 @@ private:
             || self.tagReferencesAnUnknownEntity())
             return self.refuse();
 
+        if (self.sink != nullptr)
+        {
+            self.sink->startElement ((int) self.open.size(), name, attributes);
+            self.open.emplace_back();
+            return;
+        }
+
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
 
         for (auto** a = attributes; *a != nullptr; a += 2)
@@ -693,6 +721,9 @@ private:
         auto ended = std::move (self.open.back());
         self.open.pop_back();
 
+        if (self.sink != nullptr)
+            return self.sink->endElement ((int) self.open.size());
+
         for (auto child = ended.children.rbegin(); child != ended.children.rend(); ++child)
             ended.element->insertChildElement (child->release(), 0);
 
@@ -712,7 +743,8 @@ private:
         if (! self.spend ((size_t) length))
             return self.refuse();
 
-        self.content.append (s, (size_t) length);
+        if (self.sink == nullptr)
+            self.content.append (s, (size_t) length);
     }
 
     static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset)
@@ -727,6 +759,7 @@ private:
     }
 
     XML_Parser parser;
+    XmlElementSink* const sink;
     const std::string& text;
     const int maxDepth;
     XmlNames& names;
@@ -736,6 +769,41 @@ private:
     std::string content;
     std::unique_ptr<juce::XmlElement> root;
 };
+
+/** Reads the document through a builder and gives what use makes of the builder, or an empty
+    result when the bytes hold no document or expat refused it (the builder's own refusals stop
+    expat as well). */
+template <typename Use>
+auto readWith (const void* data, size_t size, int maxDepth, XmlNames* sharedNames, XmlElementSink* sink, Use&& use)
+{
+    using Result = decltype (use (std::declval<TreeBuilder&>()));
+
+    if (data == nullptr || size == 0 || maxDepth < 1)
+        return Result {};
+
+    const auto text = readableText (static_cast<const unsigned char*> (data), size);
+
+    if (! text || text->empty() || text->size() > (size_t) std::numeric_limits<int>::max())
+        return Result {};
+
+    // The text is UTF-8 now whatever its declaration says; the encoding given here overrides it.
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
+        parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
+
+    if (parser == nullptr)
+        return Result {};
+
+    // External entities are never read.
+    XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+
+    XmlNames ownNames;
+    TreeBuilder builder (parser.get(), *text, maxDepth, sharedNames != nullptr ? *sharedNames : ownNames, sink);
+
+    if (XML_Parse (parser.get(), text->data(), (int) text->size(), XML_TRUE) != XML_STATUS_OK)
+        return Result {};
+
+    return use (builder);
+}
 
 } // namespace
 
@@ -750,31 +818,12 @@ bool XmlNames::admit (const char* name)
 
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth, XmlNames* sharedNames)
 {
-    if (data == nullptr || size == 0 || maxDepth < 1)
-        return {};
+    return readWith (data, size, maxDepth, sharedNames, nullptr, [] (TreeBuilder& builder) { return builder.takeRoot(); });
+}
 
-    const auto text = readableText (static_cast<const unsigned char*> (data), size);
-
-    if (! text || text->empty() || text->size() > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    // The text is UTF-8 now whatever its declaration says; the encoding given here overrides it.
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)>
-        parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
-
-    if (parser == nullptr)
-        return {};
-
-    // External entities are never read.
-    XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-
-    XmlNames ownNames;
-    TreeBuilder builder (parser.get(), *text, maxDepth, sharedNames != nullptr ? *sharedNames : ownNames);
-
-    if (XML_Parse (parser.get(), text->data(), (int) text->size(), XML_TRUE) != XML_STATUS_OK)
-        return {};
-
-    return builder.takeRoot();
+bool readXmlDocument (const void* data, size_t size, XmlElementSink& sink, int maxDepth)
+{
+    return readWith (data, size, maxDepth, nullptr, &sink, [] (TreeBuilder& builder) { return ! builder.wasRefused(); });
 }
 
 } // namespace KorvaneOD

@@ -85,4 +85,26 @@ private:
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth = kMaxXmlDepth,
                                                     XmlNames* names = nullptr);
 
+/** Takes the elements of a document as readXmlDocument reads them, for a reader that keeps only
+    some of what they hold: a tree of the framework's elements costs several allocations and
+    name look-ups per element, which for a file of a million elements takes a second. */
+class XmlElementSink
+{
+public:
+    virtual ~XmlElementSink() = default;
+
+    /** An element starts at this depth (the root's is 0). The attributes are its names and values
+        in turn, ended by a null; all of it UTF-8 of XML characters, valid for this call only. */
+    virtual void startElement (int depth, const char* name, const char* const* attributes) = 0;
+
+    /** The element last started at this depth ends. */
+    virtual void endElement (int depth) = 0;
+};
+
+/** Reads the bytes exactly as parseXmlDocument does, refusing what it refuses, but hands each
+    element to the sink as it is read instead of building a tree (text is not handed on). True
+    when parseXmlDocument would have given the root; when false, the sink may have taken elements
+    of a document that was then refused, and what it made of them must be dropped. */
+bool readXmlDocument (const void* data, size_t size, XmlElementSink& sink, int maxDepth = kMaxXmlDepth);
+
 } // namespace KorvaneOD

@@ -5,7 +5,8 @@
 #
 #   bash scripts/bench.sh                 everything, 5 repetitions, medians
 #   bash scripts/bench.sh engine          only the engine benchmarks (also: processor, circuit, skin, window,
-#                                         brand, and limits: the readers of outside input at their size limits)
+#                                         brand, limits: the readers of outside input at their size limits, and
+#                                         presets: every step of a user in the window with a full presets file)
 #
 # Environment: KORVANE_BENCH_BUILD_DIR (default build-bench), KORVANE_BENCH_REPETITIONS (5),
 # KORVANE_BENCH_MIN_TIME (seconds per repetition, 0.5), KORVANE_JOBS (build jobs, 4).
@@ -28,7 +29,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DKORVANE_BUILD_BENCH=ON -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_TOOLS=OFF > /dev/null
 cmake --build "$build" --parallel "$jobs" \
     --target korvane_bench_circuit korvane_bench_engine korvane_bench_processor korvane_bench_skin korvane_bench_window \
-    korvane_bench_brand_mark korvane_bench_input_limits korvane_memory
+    korvane_bench_brand_mark korvane_bench_input_limits korvane_bench_presets korvane_memory
 
 echo
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; load average now: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -114,6 +115,11 @@ case "$only" in
         echo
         echo "Reading the costliest documents at each reader's size limit, one read each (several take seconds):"
         "$build/bench/korvane_bench_input_limits" 2>/dev/null | grep -E "^BM_" || true ;;&
+    all|presets)
+        echo
+        echo "Every step of a user in the window with a presets file at its limit, medians (the menu needs a display):"
+        "$root/scripts/with-xvfb.sh" "$build/bench/korvane_bench_presets" --benchmark_repetitions="$reps" \
+            --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median" || true ;;&
     *) ;;
 esac
 

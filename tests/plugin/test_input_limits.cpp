@@ -91,14 +91,137 @@ TEST_P (PresetsFileAtLimit, IsReadOrRefusedWithoutCrashOrStall)
         ASSERT_EQ (presets->size(), 1u);
         EXPECT_GT (presets->front().name.length(), (int) (maxBytes - 100));
     }
+    else if (row.kind == Kind::manyNamedPresets || row.kind == Kind::presetsWithParams)
+    {
+        ASSERT_GT (presets->size(), row.kind == Kind::manyNamedPresets ? 700000u : 50000u);
+        EXPECT_EQ (presets->back().name.toStdString(), worst::distinctName (presets->size() - 1));
+        EXPECT_EQ (presets->back().values.size(), row.kind == Kind::manyNamedPresets ? 0u : 9u);
+    }
+    else if (row.kind == Kind::onePresetOfManyValues)
+    {
+        // Every identifier kept, so that a preset written again loses none.
+        ASSERT_EQ (presets->size(), 1u);
+        EXPECT_GT (presets->front().values.size(), 500000u);
+        EXPECT_EQ (presets->front().values.count (juce::String (worst::distinctName (0))), 1u);
+    }
     else
     {
         EXPECT_TRUE (presets->empty());
     }
 }
 
-// Elements of four bytes: their tree would cost far more than the file.
-INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::refused, Outcome::read)), rowName);
+/** Every kind, and those only a presets file's reader meets: its list of presets and each preset's
+    values. Elements of four bytes: their tree would cost far more than the file. */
+std::vector<Row> presetsFileRows()
+{
+    auto rows = worst::rowsOf (Outcome::refused, Outcome::read);
+
+    for (const auto kind : worst::kPresetsFileKinds)
+        rows.push_back ({ kind, Outcome::read });
+
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PresetsFileAtLimit, ::testing::ValuesIn (presetsFileRows()), rowName);
+
+//==============================================================================
+/*  Saving, replacing and deleting in a presets file that holds the most presets it can, as a user
+    does in the window. Each write puts every preset in the file again: a writer whose cost grows
+    with the square of the presets stalls here until ctest's timeout. */
+class PresetsFileFull : public ::testing::Test
+{
+protected:
+    juce::File file() const   { return home.presetsFolder().getChildFile ("presets.xml"); }
+
+    /** The presets the file holds now; none when it cannot be read. */
+    std::vector<PresetManager::Preset> presetsInFile() const
+    {
+        return KorvaneOD::presetsFile::read (file()).value_or (std::vector<PresetManager::Preset> {});
+    }
+
+    /** Whether the presets are named as Kind::manyNamedPresets names them, from the first-th name on. */
+    static ::testing::AssertionResult namedInOrder (const std::vector<PresetManager::Preset>& presets,
+                                                    std::size_t count, std::uint64_t first = 0)
+    {
+        if (presets.size() < count)
+            return ::testing::AssertionFailure() << "only " << presets.size() << " presets";
+
+        for (std::size_t i = 0; i < count; ++i)
+            if (presets[i].name.toStdString() != worst::distinctName (first + i))
+                return ::testing::AssertionFailure() << "preset " << i << " is " << presets[i].name;
+
+        return ::testing::AssertionSuccess();
+    }
+
+    TemporaryHome home;
+    const worst::Frame frame { "<Presets>", "</Presets>" };
+    const std::size_t maxBytes = (std::size_t) KorvaneOD::presetsFile::kMaxFileSize;
+};
+
+TEST_F (PresetsFileFull, SaveReplaceAndDeleteKeepEveryPresetInOrder)
+{
+    // Presets of distinct names (22 bytes each), as many as leave room for the white space our
+    // writer puts around each (4 bytes: the indent and the line end) and for one more preset.
+    writeBytes (file(), worst::document (Kind::manyNamedPresets, frame, maxBytes * 22 / 26 - 4096));
+
+    runOnSmallStack ([&]
+    {
+        KorvaneODProcessor processor;
+        auto& store = processor.presetManager;
+        auto* gain = processor.valueTreeState.getParameter ("gain");
+        const auto count = store.presets.size() - (std::size_t) store.factoryCount;
+        ASSERT_GT (count, 500000u);
+
+        gain->setValueNotifyingHost (0.25f);
+        ASSERT_TRUE (store.savePreset ("A new one"));
+        auto stored = presetsInFile();
+        ASSERT_EQ (stored.size(), count + 1);
+        EXPECT_TRUE (namedInOrder (stored, count));
+        EXPECT_EQ (stored.back().name, "A new one");
+        EXPECT_FLOAT_EQ (stored.back().values["gain"], gain->convertFrom0to1 (0.25f));
+
+        // Saved over the preset in the middle: in its place, with the new value.
+        const juce::String middle (worst::distinctName (count / 2));
+        gain->setValueNotifyingHost (0.75f);
+        ASSERT_TRUE (store.savePreset (middle));
+        stored = presetsInFile();
+        ASSERT_EQ (stored.size(), count + 1);
+        EXPECT_TRUE (namedInOrder (stored, count));
+        EXPECT_FLOAT_EQ (stored[count / 2].values["gain"], gain->convertFrom0to1 (0.75f));
+        EXPECT_EQ (stored.back().name, "A new one");
+
+        ASSERT_TRUE (store.deletePreset (juce::String (worst::distinctName (0))));
+        stored = presetsInFile();
+        ASSERT_EQ (stored.size(), count);
+        EXPECT_TRUE (namedInOrder (stored, count - 1, 1));
+        EXPECT_EQ (stored.back().name, "A new one");
+        EXPECT_EQ (store.getUserPresets().size(), count);
+    });
+}
+
+TEST_F (PresetsFileFull, AFileTooLargeToReadIsNeverWrittenAndNothingIsLost)
+{
+    // The most presets of 18 bytes: written again with our writer's white space they would make
+    // a file beyond the limit, which would read as holding no presets at all.
+    const auto doc = worst::document (Kind::manyPresets, frame, maxBytes);
+    writeBytes (file(), doc);
+    const auto count = worst::presetsIn (frame, maxBytes);
+
+    runOnSmallStack ([&]
+    {
+        KorvaneODProcessor processor;
+        auto& store = processor.presetManager;
+
+        EXPECT_FALSE (store.savePreset ("A new one"));
+        EXPECT_FALSE (store.savePreset ("x")) << "replacing";
+        EXPECT_FALSE (store.deletePreset ("x"));
+        EXPECT_EQ (store.getUserPresets().size(), count);
+    });
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (file().loadFileAsData (kept));
+    EXPECT_TRUE (kept.matches (doc.data(), doc.size())) << "the file changed";
+}
 
 //==============================================================================
 /*  A host's saved state at its limit (KorvaneODProcessor::kMaxStateBytes of text, framed), less

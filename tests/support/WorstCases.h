@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterIds.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -49,7 +51,14 @@ enum class Kind
     longAttribute,               ///< one attribute value of "x" (on the frame's element and
                                  ///  attribute, see fill)
     manyElements,                ///< <a/><a/>…
-    manyPresets                  ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    manyPresets,                 ///< <Preset name="x"/>…, 18 bytes each, as a file of 600,000 presets
+    manyNamedPresets,            ///< <Preset name="aaaaa"/>…, names distinct: each a preset in the
+                                 ///  store's list, a row of the preset menu and a step of the bar
+    presetsWithParams,           ///< presets of distinct names with a <Param> for each of the nine
+                                 ///  parameters (as the plug-in writes them, less the white space)
+    onePresetOfManyValues        ///< one <Preset name="x"> of <Param id="…" value="0"/>…, identifiers
+                                 ///  distinct and scattered: the most values one preset's map holds,
+                                 ///  none in the map's order
 };
 
 /** Every kind, for the readers' tables of rows: a reader meets every cost. */
@@ -58,6 +67,12 @@ inline constexpr Kind kAllKinds[] {
     Kind::distinctAttributeNames, Kind::distinctAttributeNamesDescending,
     Kind::distinctElementNames, Kind::distinctElementNamesDescending,
     Kind::longText, Kind::longAttribute, Kind::manyElements, Kind::manyPresets
+};
+
+/** The kinds whose cost only the presets file's reader and writer build (its list of presets, a
+    map of values per preset), and every step of the window that walks that list. */
+inline constexpr Kind kPresetsFileKinds[] {
+    Kind::manyNamedPresets, Kind::presetsWithParams, Kind::onePresetOfManyValues
 };
 
 inline const char* nameOf (Kind kind)
@@ -74,6 +89,9 @@ inline const char* nameOf (Kind kind)
         case Kind::longAttribute:                     return "LongAttribute";
         case Kind::manyElements:                      return "ManyElements";
         case Kind::manyPresets:                       return "ManyPresets";
+        case Kind::manyNamedPresets:                  return "ManyNamedPresets";
+        case Kind::presetsWithParams:                 return "PresetsWithParams";
+        case Kind::onePresetOfManyValues:             return "OnePresetOfManyValues";
     }
 
     return "?";
@@ -129,6 +147,11 @@ inline std::vector<Row> rowsOf (Outcome manyElements, Outcome manyPresets)
             case Kind::manyPresets:
                 rows.push_back ({ kind, manyPresets });
                 break;
+
+            case Kind::manyNamedPresets:
+            case Kind::presetsWithParams:
+            case Kind::onePresetOfManyValues:
+                break; // the presets file's own (kPresetsFileKinds)
         }
     }
 
@@ -291,6 +314,59 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
 
             doc += frame.close;
             break;
+
+        case Kind::manyNamedPresets:
+        case Kind::presetsWithParams:
+        case Kind::onePresetOfManyValues:
+        {
+            static constexpr const char* parameterIds[] = { ids::kGain, ids::kFat, ids::kHot, ids::kTone, ids::kVolume,
+                                                            ids::kOversampling, ids::kInput, ids::kOutput, ids::kBypass };
+            const auto limit = maxBytes - frame.close.size() - (kind == Kind::onePresetOfManyValues ? 9 : 0);
+            std::string unit;
+            doc += frame.open;
+
+            if (kind == Kind::onePresetOfManyValues)
+                doc += "<Preset name=\"x\">";
+
+            for (std::uint64_t n = 0;; ++n)
+            {
+                if (kind == Kind::onePresetOfManyValues)
+                {
+                    // Out of order, all over the names: 1000003 is a prime that does not
+                    // divide their count, so its multiples give every name once.
+                    unit = "<Param id=\"" + distinctName (n * 1000003) + "\" value=\"0\"/>";
+                }
+                else
+                {
+                    unit = "<Preset name=\"" + distinctName (n) + "\"";
+
+                    if (kind == Kind::manyNamedPresets)
+                    {
+                        unit += "/>";
+                    }
+                    else
+                    {
+                        unit += ">";
+
+                        for (const auto* id : parameterIds)
+                            unit += std::string ("<Param id=\"") + id + "\" value=\"0.5\"/>";
+
+                        unit += "</Preset>";
+                    }
+                }
+
+                if (doc.size() + unit.size() > limit)
+                    break;
+
+                doc += unit;
+            }
+
+            if (kind == Kind::onePresetOfManyValues)
+                doc += "</Preset>";
+
+            doc += frame.close;
+            break;
+        }
     }
 
     return doc;

@@ -8,8 +8,12 @@
 #include "editor/PresetFlowText.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/PresetsFile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -94,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P (
         StartingCase { "taken suggestions count on", "Clean Boost",
                        { "Clean Boost", "Clean Boost (mine)", "Clean Boost (mine 2)" }, "Clean Boost (mine 3)" }),
     NamedByWhat {});
+
+TEST (PresetFlowStartingText, FindsAFreeNameAmongAsManyTakenAsAPresetsFileHolds)
+{
+    // Every " (mine n)" that a presets file at its limit can hold is taken: each candidate must
+    // be looked up, not searched for among all the names.
+    const auto count = (int) (KorvaneOD::presetsFile::kMaxFileSize / (int) std::strlen ("<Preset name=\"Clean Boost (mine 100000)\"/>"));
+    juce::StringArray users { "Clean Boost", "CLEAN BOOST (mine)" };
+
+    for (int n = 2; n <= count; ++n)
+        users.add ("Clean Boost (mine " + juce::String (n) + ")");
+
+    EXPECT_EQ (saveStartingText ("Clean Boost", kFactory, users), "Clean Boost (mine " + juce::String (count + 1) + ")");
+}
 
 //==============================================================================
 struct SaveCase
@@ -222,6 +239,7 @@ struct MenuItemSeen
     int id;
     juce::String text;
     bool ticked;
+    bool enabled;
 };
 
 std::vector<MenuItemSeen> itemsOf (const juce::PopupMenu& menu)
@@ -231,8 +249,9 @@ std::vector<MenuItemSeen> itemsOf (const juce::PopupMenu& menu)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        items.push_back ({ item.isSeparator ? 0 : item.itemID, item.isSeparator ? "---" : item.text, item.isTicked });
-        EXPECT_TRUE (item.isSeparator || item.isEnabled);
+        items.push_back ({ item.isSeparator ? 0 : item.itemID, item.isSeparator ? "---" : item.text, item.isTicked,
+                           item.isEnabled });
+        EXPECT_TRUE (item.isSeparator || item.isEnabled || item.itemID == kMoreItemId) << "only the count of the rest is disabled";
     }
 
     return items;
@@ -285,6 +304,55 @@ TEST (PresetFlowMenu, SeparatesTheUserPresetsAndTicksTheCurrentRows)
         EXPECT_EQ (items[9 + i].ticked, users[i].second);
     }
 }
+
+struct BoundCase
+{
+    const char* what;
+    std::size_t users;
+    const char* lastLine; // null for none
+};
+
+class PresetMenuBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P (PresetMenuBound, ListsTheFirstUserPresetsThenCountsTheRest)
+{
+    const auto& c = GetParam();
+    auto rows = factoryRows();
+
+    // The last user preset is loaded: past the bound, when there is one.
+    for (std::size_t i = 0; i < c.users; ++i)
+        rows.push_back ({ "User " + juce::String ((int) i), false, i + 1 == c.users });
+
+    const auto listed = std::min (c.users, kMenuUserRows);
+    EXPECT_EQ (menuRowCount (rows), 7 + listed);
+
+    const auto items = itemsOf (buildPresetMenu (rows));
+    ASSERT_EQ (items.size(), 9 + listed + (c.lastLine != nullptr ? 1 : 0));
+    EXPECT_FALSE (items[0].ticked) << "a preset is loaded";
+    EXPECT_EQ (items[8].text, "---");
+
+    for (std::size_t i = 0; i < listed; ++i)
+    {
+        EXPECT_EQ (items[9 + i].id, 1008 + (int) i);
+        EXPECT_EQ (items[9 + i].text, "User " + juce::String ((int) i));
+        EXPECT_EQ (items[9 + i].ticked, i + 1 == c.users);
+    }
+
+    if (c.lastLine != nullptr)
+    {
+        EXPECT_EQ (items.back().text, c.lastLine);
+        EXPECT_FALSE (items.back().enabled);
+        EXPECT_EQ (menuChoiceFor (items.back().id, rows.size()).kind, MenuChoice::Kind::nothing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    PresetFlow, PresetMenuBound,
+    ::testing::Values (BoundCase { "up to the bound every user preset is listed", kMenuUserRows, nullptr },
+                       BoundCase { "one past the bound", kMenuUserRows + 1, "1 more preset: step to it with the arrows" },
+                       BoundCase { "a presets file at its limit", kMenuUserRows + 931989,
+                                   "931,989 more presets: step to them with the arrows" }),
+    NamedByWhat {});
 
 TEST (PresetFlowMenu, ResultIdsLoadARowTheDefaultsOrNothing)
 {

@@ -5,6 +5,9 @@
 
 #include "ShownPresetWindow.h"
 
+#include "editor/PresetFlowText.h"
+#include "plugin/PresetsFile.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -96,6 +99,36 @@ TEST_F (PresetMenuWindow, ARowChosenJustBeforeTheWindowClosesLoadsNothing)
     settle();
 
     EXPECT_EQ (presets().currentIndex(), -1);
+}
+
+TEST_F (PresetMenuWindow, PresetsPastTheMenusBoundAreReachedByStepping)
+{
+    // Two user presets more than the menu lists: its last row that can be chosen loads the last
+    // listed preset, and stepping goes on to the two the menu leaves out.
+    std::vector<PresetManager::Preset> users;
+
+    for (std::size_t i = 1; i <= presetflow::kMenuUserRows + 2; ++i)
+        users.push_back ({ "User " + juce::String ((int) i), { { "gain", 0.5f } }, false });
+
+    ASSERT_TRUE (presetsFile::write (presetsFile::location(), users));
+
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    press (*menu, juce::KeyPress::upKey); // up from the end passes over the line that counts the rest
+    press (*menu, juce::KeyPress::returnKey);
+    settle();
+
+    const auto listed = (int) presetflow::kMenuUserRows;
+    EXPECT_EQ (bar().getShownName(), "User " + juce::String (listed));
+
+    for (const auto& next : { "User " + juce::String (listed + 1), "User " + juce::String (listed + 2), juce::String ("Default") })
+    {
+        bar().nextButton.onClick();
+        EXPECT_EQ (bar().getShownName(), next);
+    }
+
+    bar().previousButton.onClick();
+    EXPECT_EQ (bar().getShownName(), "User " + juce::String (listed + 2));
 }
 
 TEST_F (PresetMenuWindow, ANameTypedIntoTheSaveDialogIsSaved)

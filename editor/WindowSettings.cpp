@@ -78,11 +78,11 @@ bool WindowSettings::setInt (const char* key, int value)
     juce::XmlElement root (format::kFileTag);
 
     // Each put in front, last first: appending walks every sibling.
-    for (auto value = values.rbegin(); value != values.rend(); ++value)
+    for (auto stored = values.rbegin(); stored != values.rend(); ++stored)
     {
         auto* element = new juce::XmlElement (format::kValueTag);
-        element->setAttribute (format::kNameAttribute, value->first);
-        element->setAttribute (format::kValueAttribute, value->second);
+        element->setAttribute (format::kNameAttribute, stored->first);
+        element->setAttribute (format::kValueAttribute, stored->second);
         root.prependChildElement (element);
     }
 

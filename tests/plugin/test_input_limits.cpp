@@ -399,7 +399,9 @@ TEST_P (StandaloneSettingsAtLimit, IsCleanedWithoutCrashOrStall)
     expectOutcome (row, windowX);
 
     if (windowX)
+    {
         EXPECT_EQ (*windowX, "12");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, StandaloneSettingsAtLimit, ::testing::ValuesIn (worst::rowsOf (Outcome::either, Outcome::either)), rowName);

@@ -73,12 +73,18 @@ for ((n = FIRST_DISPLAY; n <= LAST_DISPLAY && SECONDS < deadline; n++)); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$dir/server-auth" 3> "$dir/display" 4<&- > "$dir/xvfb.log" 2>&1 &
     server=$!
-    # The server either writes its number or exits.
+    # The server either writes its number or exits. A read that times out keeps what it had read
+    # so far, and on a busy machine the number can come in pieces across that second (a display of
+    # 9 taken for 99 was once another program's or none): the pieces are put together and the
+    # line counts once it is whole, and only as the number this server was given.
+    piece=""
     while kill -0 "$server" 2> /dev/null && [ -z "$display" ] && [ "$SECONDS" -lt "$deadline" ]; do
-        read -r -t 1 -u 4 display || true
+        if read -r -t 1 -u 4 line; then display="$piece$line"; else piece="$piece$line"; fi
     done
-    [[ "$display" =~ ^[0-9]+$ ]] && kill -0 "$server" 2> /dev/null && break
+    [ "$display" = "$n" ] && kill -0 "$server" 2> /dev/null && break
     display=""
+    # A server still starting when the time is up is stopped, not waited for.
+    kill -TERM "$server" 2> /dev/null
     wait "$server" 2> /dev/null
     server=""
 done

@@ -57,7 +57,10 @@ if [ "${1:-}" = --inside ]; then
              "(the mount would cover the machine's own /dev/shm); run $0 COMMAND" >&2
         exit 1
     fi
-    mount -t tmpfs -o mode=1777,size=256m korvane-shm /dev/shm || { echo "FAILED: cannot mount a tmpfs on /dev/shm" >&2; exit 1; }
+    if ! error="$(mount -t tmpfs -o mode=1777,size=256m korvane-shm /dev/shm 2>&1)"; then
+        echo "FAILED: cannot mount a tmpfs on /dev/shm (${error%%$'\n'*})" >&2
+        exit 1
+    fi
     KORVANE_OWN_SHM="$(this_namespace)"
     export KORVANE_OWN_SHM
     # This shell is the namespace's first process: it stays, so that the command's orphans are
@@ -81,8 +84,8 @@ if ! command -v unshare > /dev/null 2>&1; then
 elif refused="$(unshare "${namespaces[@]}" "$0" --inside true 2>&1)"; then
     exec unshare "${namespaces[@]}" "$0" --inside "$@"
 else
-    refused="$(echo "${refused:-unshare failed}" | tr '\n' ' ')"
-    refused="needs root or user namespaces, and a tmpfs mounted in them: ${refused% }"
+    refused="$(echo "${refused:-unshare failed}" | sed 's/^FAILED: //' | paste -s -d ';' | sed 's/;/; /g')"
+    refused="needs root or user namespaces, and a tmpfs mounted in them: $refused"
 fi
 
 echo "with-own-shm: no /dev/shm of its own here ($refused): running with the machine's /dev/shm" >&2

@@ -3,10 +3,10 @@
 // A PresetWindow on an X screen (the window suites run under Xvfb), active as a click would
 // make it, with its user presets in a home of its own.
 
-#include "MenuAnswers.h"
 #include "MessagePump.h"
 #include "PresetWindow.h"
 #include "TemporaryHome.h"
+#include "WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,9 @@ protected:
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
 
-        // A menu closes itself when the process is not the active one; with no window manager
-        // here, the window becomes active by taking the focus, as a click on it would make it,
-        // once the X server has given it.
+        // A menu closes itself when the process is not the active one.
         peer->grabFocus();
-        ASSERT_TRUE (waitFor ([peer] { return peer->isFocused() && juce::Process::isForegroundProcess(); }))
-            << "the window did not get the focus";
+        ASSERT_TRUE (windowHasTheFocus (*peer)) << "the window did not get the focus";
     }
 
     /** A key typed into the window, as the windowing system delivers it, and the messages it

@@ -3,10 +3,10 @@
 // about panel, closing it with a menu open, and pictures of it in both layouts at every size.
 
 #include "CaseNames.h"
-#include "MenuAnswers.h"
 #include "MessagePump.h"
 #include "MissingTool.h"
 #include "NavyShare.h"
+#include "WindowWaits.h"
 #include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
@@ -141,13 +141,10 @@ protected:
         editor->setVisible (true);
         ASSERT_NE (editor->getPeer(), nullptr);
         // A menu closes itself when no window of the process has the focus, as when the user
-        // switches to another program; a window manager would give it to the new window. The
-        // process counts as the active one once the X server has given the window the focus.
+        // switches to another program; a window manager would give it to the new window.
         editor->setWantsKeyboardFocus (true);
         editor->grabKeyboardFocus();
-        ASSERT_TRUE (KorvaneOD::test::dispatchMessagesUntil ([this] {
-            return editor->hasKeyboardFocus (false) && juce::Process::isForegroundProcess();
-        })) << "the window did not get the keyboard focus";
+        ASSERT_TRUE (KorvaneOD::test::windowHasTheFocus (*editor->getPeer())) << "the window did not get the focus";
     }
 
     KorvaneODProcessor processor;

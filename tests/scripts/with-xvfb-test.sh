@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/with-xvfb.sh hands its command the display of the server it started, whole: a stand-in
 # for Xvfb (first on the PATH) announces the display it was given on -displayfd as the real one
-# does, at once or in two pieces with a pause longer than the script's read of it between them, as
-# a busy machine may deliver it. The command must see exactly that display.
+# does, at once, or in two pieces with a pause of more than a second between them, as a busy
+# machine may deliver it. The command must see exactly that display.
 #
 # Usage: tests/scripts/with-xvfb-test.sh SCRIPTS_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (xauth is not installed; a failure instead under
@@ -40,7 +40,7 @@ EOF
 chmod +x "$work/bin/Xvfb"
 
 failures=0
-# Each row: what it is, and the pause inside the number (the script reads with a timeout of 1 s).
+# Each row: what it is, and the pause inside the number.
 while IFS='|' read -r what pause; do
     rm -f "$work/given"
     # shellcheck disable=SC2016 # the command's shell expands it

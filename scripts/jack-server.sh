@@ -26,7 +26,7 @@ for tool in jackd jack_wait jack_lsp; do
 done
 
 if [ -z "${KORVANE_OWN_SHM:-}" ] || [ "$KORVANE_OWN_SHM" != "$(readlink /proc/self/ns/mnt)" ]; then
-    skip "no /dev/shm of its own for the JACK server (run under scripts/with-own-shm.sh, which needs root or user namespaces)"
+    skip "no /dev/shm of its own for the JACK server (${KORVANE_OWN_SHM_REFUSED:-run under scripts/with-own-shm.sh, which needs root or user namespaces})"
 fi
 
 case "${1:-}" in

@@ -59,26 +59,33 @@ trap 'exit 129' HUP
 cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 xauth -q -f "$dir/server-auth" add :0 MIT-MAGIC-COOKIE-1 "$cookie" 2> /dev/null || { echo "FAILED: xauth cannot write $dir/server-auth" >&2; exit 1; }
 
-# The server writes its display number to the pipe once it accepts connections. Numbers are tried
+# The server writes its display number, and a newline, once it accepts connections. Numbers are tried
 # from FIRST_DISPLAY on, each by the server itself: one whose display is taken (its lock file is
 # made atomically) exits, and the next is tried, so servers starting at once never share one. Low
 # numbers are left to desktops: a program with no DISPLAY set (JUCE then tries :0) must not reach
 # a test's server.
 readonly FIRST_DISPLAY=99 LAST_DISPLAY=999
-mkfifo "$dir/display"
-exec 4<> "$dir/display"   # held open both ways here, so no open of it ever waits
 display=""
 deadline=$((SECONDS + START_SECONDS))
 for ((n = FIRST_DISPLAY; n <= LAST_DISPLAY && SECONDS < deadline; n++)); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$dir/server-auth" 3> "$dir/display" 4<&- > "$dir/xvfb.log" 2>&1 &
+    : > "$dir/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -auth "$dir/server-auth" 3>> "$dir/display" > "$dir/xvfb.log" 2>&1 &
     server=$!
-    # The server either writes its number or exits.
-    while kill -0 "$server" 2> /dev/null && [ -z "$display" ] && [ "$SECONDS" -lt "$deadline" ]; do
-        read -r -t 1 -u 4 display || true
+    # The server either writes its number or exits. The number counts once its line is whole (the
+    # read finds the newline), and only as the number this server was given. It goes to a file,
+    # looked at every tenth of a second, not through a pipe read with a timeout: on a busy machine
+    # such a read, timed out mid-line, kept part of the number (9 for 99) or lost the newline, and
+    # the tests went to a display that was not theirs, or waited for nothing.
+    while kill -0 "$server" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        read -r display < "$dir/display" && break
+        display=""
+        sleep 0.1
     done
-    [[ "$display" =~ ^[0-9]+$ ]] && kill -0 "$server" 2> /dev/null && break
+    [ "$display" = "$n" ] && kill -0 "$server" 2> /dev/null && break
     display=""
+    # A server still starting when the time is up is stopped, not waited for.
+    kill -TERM "$server" 2> /dev/null
     wait "$server" 2> /dev/null
     server=""
 done
@@ -94,7 +101,7 @@ xauth -q -f "$XAUTHORITY" add "$DISPLAY" MIT-MAGIC-COOKIE-1 "$cookie" 2> /dev/nu
 
 # The command runs beside this shell, which waits for it: a signal to stop reaches the command
 # and the server at once, not when the command has ended by itself.
-"$@" <&0 4<&- &
+"$@" <&0 &
 command_pid=$!
 wait "$command_pid"
 status=$?

@@ -6,6 +6,7 @@
 #include "MessagePump.h"
 #include "PresetWindow.h"
 #include "TemporaryHome.h"
+#include "WindowWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -25,30 +26,20 @@ protected:
     {
         editor->addToDesktop (0);
         editor->setVisible (true);
-        settle();
-        ASSERT_NE (editor->getPeer(), nullptr);
+        auto* peer = editor->getPeer();
+        ASSERT_NE (peer, nullptr);
 
-        // A menu closes itself when the process is not the active one; with no window manager
-        // here, the window becomes active by taking the focus, as a click on it would make it.
-        editor->getPeer()->grabFocus();
-        settle();
+        // A menu closes itself when the process is not the active one.
+        peer->grabFocus();
+        ASSERT_TRUE (windowHasTheFocus (*peer)) << "the window did not get the focus";
     }
 
-    /** Lets the window's X events and the posted messages arrive. */
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            dispatchPendingMessages();
-            juce::Thread::sleep (5);
-        }
-    }
-
-    /** A key typed into the window, as the windowing system delivers it. */
+    /** A key typed into the window, as the windowing system delivers it, and the messages it
+        posted. */
     void type (int keyCode, juce::juce_wchar character = 0)
     {
         editor->getPeer()->handleKeyPress (juce::KeyPress (keyCode, {}, character));
-        settle();
+        dispatchPendingMessages();
     }
 };
 

@@ -29,18 +29,7 @@ protected:
         layer.setBounds (window.getLocalBounds());
         window.addToDesktop (0);
         window.setVisible (true);
-        settle();
         ASSERT_NE (window.getPeer(), nullptr);
-    }
-
-    /** Lets the window's X events and the posted messages arrive. */
-    static void settle()
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            KorvaneOD::test::dispatchPendingMessages();
-            juce::Thread::sleep (5);
-        }
     }
 
     /** Whether the component gets the keyboard focus, which comes with the window's X events:
@@ -72,14 +61,16 @@ protected:
         return dialog;
     }
 
-    /** A key typed into the window, as the windowing system delivers it. */
+    /** A key typed into the window, as the windowing system delivers it, and the messages it
+        posted. */
     void type (int keyCode, int modifiers = 0, juce::juce_wchar character = 0)
     {
         window.getPeer()->handleKeyPress (juce::KeyPress (keyCode, juce::ModifierKeys (modifiers), character));
-        settle();
+        KorvaneOD::test::dispatchPendingMessages();
     }
 
-    /** A left click on a component, delivered to the window as mouse events. */
+    /** A left click on a component, delivered to the window as mouse events, and the messages it
+        posted. */
     void click (juce::Component& target)
     {
         const auto at = window.getLocalPoint (&target, target.getLocalBounds().getCentre().toFloat());
@@ -89,7 +80,7 @@ protected:
         peer->handleMouseEvent (mouse, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, now);
         peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, 0.0f, now + 1);
         peer->handleMouseEvent (mouse, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, now + 2);
-        settle();
+        KorvaneOD::test::dispatchPendingMessages();
     }
 
     NavySkin skin;

@@ -6,6 +6,7 @@
 #include "MessagePump.h"
 #include "MissingTool.h"
 #include "NavyShare.h"
+#include "WindowWaits.h"
 #include "tests/support/Screenshots.h"
 
 #include "editor/KorvaneODEditor.h"
@@ -91,16 +92,6 @@ std::optional<std::tuple<ino_t, time_t, long>> stampOf (const juce::File& file)
     return std::tuple { info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec };
 }
 
-/** Lets the window's X events and the posted messages arrive. */
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-    {
-        KorvaneOD::test::dispatchPendingMessages();
-        juce::Thread::sleep (5);
-    }
-}
-
 /** The window's open popup menus: its children that are modal. */
 std::vector<juce::Component*> openMenus (juce::Component& window)
 {
@@ -131,7 +122,11 @@ class EditorWindow : public ::testing::Test
 protected:
     // Every window of the process shares the one settings file: start each test without one.
     void SetUp() override { settingsFile().deleteFile(); }
-    void TearDown() override { editor.reset(); settle(); }
+    void TearDown() override
+    {
+        editor.reset();
+        KorvaneOD::test::dispatchPendingMessages();
+    }
 
     KorvaneODEditor& open()
     {
@@ -139,18 +134,17 @@ protected:
         return *editor;
     }
 
-    /** Puts the window on the screen, as a host's view would hold it. */
+    /** Puts the window on the screen, as a host's view would hold it, with the keyboard focus. */
     void showOnScreen()
     {
         editor->addToDesktop (0);
         editor->setVisible (true);
-        settle();
         ASSERT_NE (editor->getPeer(), nullptr);
         // A menu closes itself when no window of the process has the focus, as when the user
         // switches to another program; a window manager would give it to the new window.
         editor->setWantsKeyboardFocus (true);
         editor->grabKeyboardFocus();
-        settle();
+        ASSERT_TRUE (KorvaneOD::test::windowHasTheFocus (*editor->getPeer())) << "the window did not get the focus";
     }
 
     KorvaneODProcessor processor;
@@ -436,18 +430,18 @@ TEST_F (EditorWindow, DismissingTheGearMenuChangesNothing)
     showOnScreen();
 
     Probe::showGearMenu (e);
-    settle();
     auto menus = openMenus (e);
     ASSERT_EQ (menus.size(), 1u);
+    const juce::Component::SafePointer<juce::Component> menu (menus.front());
 
     // Small highlighted in the Size submenu (the newest of the window's children): Escape must not
     // take it as the answer.
-    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_TRUE (menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     auto* sizes = e.getChildren().getLast();
-    ASSERT_NE (sizes, menus.front()) << "the Size submenu did not open";
+    ASSERT_NE (sizes, menu) << "the Size submenu did not open";
     EXPECT_TRUE (sizes->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    settle();
+    ASSERT_TRUE (KorvaneOD::test::menuAnswered (menu)) << "the dismissed menu never answered";
 
     EXPECT_TRUE (openMenus (e).empty());
     EXPECT_EQ (e.getWidth(), 540);
@@ -464,7 +458,6 @@ TEST_F (EditorWindow, TheGearMenuIsTheWindowsChildBelowTheGear)
     showOnScreen();
 
     Probe::showGearMenu (e);
-    settle();
     const auto menus = openMenus (e);
     ASSERT_EQ (menus.size(), 1u);
     const auto& gear = Probe::panel (e).topBar.settingsButton;
@@ -472,8 +465,9 @@ TEST_F (EditorWindow, TheGearMenuIsTheWindowsChildBelowTheGear)
     EXPECT_GE (menus.front()->getY(), gearArea.getY());
     EXPECT_TRUE (menus.front()->isVisible());
 
-    menus.front()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    settle();
+    const juce::Component::SafePointer<juce::Component> menu (menus.front());
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (KorvaneOD::test::menuAnswered (menu));
 }
 
 TEST_F (EditorWindow, AboutIsCentredAtTheWindowsScale)
@@ -507,11 +501,12 @@ TEST_F (EditorWindow, ClosingWithTheGearMenuOpenRunsNoneOfItsActions)
     open();
     showOnScreen();
     Probe::showGearMenu (*editor);
-    settle();
-    ASSERT_EQ (openMenus (*editor).size(), 1u);
+    const auto menus = openMenus (*editor);
+    ASSERT_EQ (menus.size(), 1u);
+    const juce::Component::SafePointer<juce::Component> menu (menus.front());
 
     editor.reset();
-    settle();
+    ASSERT_TRUE (KorvaneOD::test::menuAnswered (menu)) << "the menu outlived its window";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE (settingsFile().exists());
 }
@@ -521,21 +516,20 @@ TEST_F (EditorWindow, ASizeChosenJustBeforeTheWindowClosesIsNotApplied)
     auto& e = open();
     showOnScreen();
     Probe::showGearMenu (e);
-    settle();
     const auto menus = openMenus (e);
     ASSERT_EQ (menus.size(), 1u);
+    const juce::Component::SafePointer<juce::Component> menu (menus.front());
 
     // Size, then Small in its submenu, the newest of the window's children; its answer arrives
     // asynchronously, after the window has gone.
-    auto& menu = *menus.front();
-    EXPECT_TRUE (menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
-    EXPECT_TRUE (menu.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_TRUE (menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
     auto* sizes = e.getChildren().getLast();
-    ASSERT_NE (sizes, &menu) << "the Size submenu did not open";
+    ASSERT_NE (sizes, menu) << "the Size submenu did not open";
     EXPECT_TRUE (sizes->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 
     editor.reset();
-    settle();
+    ASSERT_TRUE (KorvaneOD::test::menuAnswered (menu)) << "the chosen menu never answered";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE (settingsFile().exists()) << "the chosen size was stored after the window closed";
 }

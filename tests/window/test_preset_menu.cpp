@@ -18,10 +18,9 @@ class PresetMenuWindow : public test::ShownPresetWindow
 {
 protected:
     /** Taps the preset name and returns the menu that opens. */
-    juce::Component* openMenu()
+    juce::Component::SafePointer<juce::Component> openMenu()
     {
         bar().onPresetMenu();
-        settle();
         return juce::Component::getCurrentlyModalComponent();
     }
 
@@ -33,7 +32,7 @@ protected:
 
 TEST_F (PresetMenuWindow, OpensInsideTheWindowUnderThePresetBoxInTheMenuLook)
 {
-    auto* menu = openMenu();
+    auto menu = openMenu();
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (menu->getParentComponent(), editor.get());
     EXPECT_NE (dynamic_cast<PresetBarLookAndFeel*> (&menu->getLookAndFeel()), nullptr);
@@ -44,7 +43,7 @@ TEST_F (PresetMenuWindow, OpensInsideTheWindowUnderThePresetBoxInTheMenuLook)
     EXPECT_TRUE (shown.getHorizontalRange().intersects (box.getHorizontalRange()));
 
     press (*menu, juce::KeyPress::escapeKey);
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (bar().getShownName(), "Default") << "dismissing changes nothing";
     EXPECT_EQ (presets().currentIndex(), -1);
@@ -52,13 +51,13 @@ TEST_F (PresetMenuWindow, OpensInsideTheWindowUnderThePresetBoxInTheMenuLook)
 
 TEST_F (PresetMenuWindow, ARowChosenWithTheKeyboardLoadsItsPreset)
 {
-    auto* menu = openMenu();
+    auto menu = openMenu();
     ASSERT_NE (menu, nullptr);
 
     press (*menu, juce::KeyPress::downKey); // "Default"
     press (*menu, juce::KeyPress::downKey); // "Clean Boost"
     press (*menu, juce::KeyPress::returnKey);
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu));
 
     EXPECT_EQ (bar().getShownName(), "Clean Boost");
     EXPECT_EQ (presets().getCurrentPresetName(), "Clean Boost");
@@ -68,7 +67,7 @@ TEST_F (PresetMenuWindow, ARowChosenWithTheKeyboardLoadsItsPreset)
     ASSERT_NE (menu, nullptr);
     press (*menu, juce::KeyPress::downKey);
     press (*menu, juce::KeyPress::returnKey);
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu));
 
     EXPECT_EQ (bar().getShownName(), "Default");
     EXPECT_EQ (presets().currentIndex(), -1);
@@ -77,12 +76,12 @@ TEST_F (PresetMenuWindow, ARowChosenWithTheKeyboardLoadsItsPreset)
 TEST_F (PresetMenuWindow, ClosingTheWindowWithTheMenuOpenCallsNothingBack)
 {
     // A row is highlighted, not chosen: closing the window must not take it as the answer.
-    auto* menu = openMenu();
+    auto menu = openMenu();
     ASSERT_NE (menu, nullptr);
     press (*menu, juce::KeyPress::downKey); // "Default"
     press (*menu, juce::KeyPress::downKey); // "Clean Boost"
     editor.reset();
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu)) << "the menu outlived its window";
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (presets().currentIndex(), -1);
@@ -90,13 +89,13 @@ TEST_F (PresetMenuWindow, ClosingTheWindowWithTheMenuOpenCallsNothingBack)
 
 TEST_F (PresetMenuWindow, ARowChosenJustBeforeTheWindowClosesLoadsNothing)
 {
-    auto* menu = openMenu();
+    auto menu = openMenu();
     ASSERT_NE (menu, nullptr);
     press (*menu, juce::KeyPress::downKey);
     press (*menu, juce::KeyPress::downKey);
     press (*menu, juce::KeyPress::returnKey); // the result arrives asynchronously
     editor.reset();
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu)) << "the chosen menu never answered";
 
     EXPECT_EQ (presets().currentIndex(), -1);
 }
@@ -134,7 +133,6 @@ TEST_F (PresetMenuWindow, PresetsPastTheMenusBoundAreReachedByStepping)
 TEST_F (PresetMenuWindow, ANameTypedIntoTheSaveDialogIsSaved)
 {
     bar().saveButton.onClick();
-    settle();
     ASSERT_NE (dialog(), nullptr);
     ASSERT_TRUE (waitFor ([this] { return dialog()->getTextField().hasKeyboardFocus (false); }));
 

@@ -35,15 +35,13 @@ TEST_F (ScriptNamesWindow, NamesInFourScriptsAreListedLoadedAndTyped)
     ASSERT_TRUE (waitFor ([&] { return bar().getShownName() == japan; }));
 
     bar().onPresetMenu();
-    settle();
-    auto* menu = juce::Component::getCurrentlyModalComponent();
+    const juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (menu, nullptr);
     const auto withMenu = snapshot();
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu));
 
     bar().saveButton.onClick();
-    settle();
     ASSERT_NE (dialog(), nullptr);
     ASSERT_TRUE (waitFor ([this] { return dialog()->getTextField().hasKeyboardFocus (false); }));
 

@@ -111,11 +111,11 @@ TEST_F (PresetMenuWindow, PresetsPastTheMenusBoundAreReachedByStepping)
 
     ASSERT_TRUE (presetsFile::write (presetsFile::location(), users));
 
-    auto* menu = openMenu();
+    auto menu = openMenu();
     ASSERT_NE (menu, nullptr);
     press (*menu, juce::KeyPress::upKey); // up from the end passes over the line that counts the rest
     press (*menu, juce::KeyPress::returnKey);
-    settle();
+    ASSERT_TRUE (test::menuAnswered (menu));
 
     const auto listed = (int) presetflow::kMenuUserRows;
     EXPECT_EQ (bar().getShownName(), "User " + juce::String (listed));

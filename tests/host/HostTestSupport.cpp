@@ -4,6 +4,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -63,15 +65,21 @@ int parseLatency (const juce::String& toolOutput)
 }
 
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("korvane-host-test-" + juce::String ((int) getpid()), {}, false))
 {
-    folder.createDirectory();
+    // Made and named in one step: the tests run side by side, each the first processes of a
+    // namespace of its own, where process ids repeat, and a name picked first and made after
+    // could be picked by two (one then deleting the other's folder at its end).
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("korvane-host-test-XXXXXX").getFullPathName().toStdString();
+
+    if (::mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (pattern);
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    folder.deleteRecursively();
+    if (folder != juce::File())
+        folder.deleteRecursively();
 }
 
 juce::AudioBuffer<float> testSignal (int numFrames)

@@ -9,9 +9,10 @@
 #                                 the ports they see), or fails after a bound
 #
 # Exit status: 0; 1 when the server does not answer within the bound; 77 when jackd or the JACK
-# tools are not installed, or outside a /dev/shm of its own, where a server that dies at the wrong
-# moment would stop every later JACK server of this user from starting (1 instead of 77 under
-# KORVANE_REQUIRE_ALL_TOOLS=1).
+# tools are not installed (1 instead under KORVANE_REQUIRE_ALL_TOOLS=1), and 77 always outside a
+# /dev/shm of its own, where a server that dies at the wrong moment would stop every later JACK
+# server of this user from starting: the machine withholds the namespace or its mount, which no
+# install mends.
 set -uo pipefail
 
 # shellcheck source=scripts/test-skip.sh
@@ -26,7 +27,7 @@ for tool in jackd jack_wait jack_lsp; do
 done
 
 if [ -z "${KORVANE_OWN_SHM:-}" ] || [ "$KORVANE_OWN_SHM" != "$(readlink /proc/self/ns/mnt)" ]; then
-    skip "no /dev/shm of its own for the JACK server (${KORVANE_OWN_SHM_REFUSED:-run under scripts/with-own-shm.sh, which needs root or user namespaces})"
+    skip_here "no /dev/shm of its own for the JACK server (${KORVANE_OWN_SHM_REFUSED:-run under scripts/with-own-shm.sh, which needs root or user namespaces})"
 fi
 
 case "${1:-}" in

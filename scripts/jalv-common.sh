@@ -28,11 +28,15 @@ use_only_bundle() {
 }
 
 # Starts the JACK server of the test (scripts/jack-server.sh) and sets jackd_pid; clients never
-# start a server by themselves. Fails when the server does not come up here (its log says why).
+# start a server by themselves. Fails when the server does not come up here (its log says why);
+# skips the test where the machine gives the server no /dev/shm of its own.
 start_private_jack() {
     "$jalv_scripts/jack-server.sh" run > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
-    "$jalv_scripts/jack-server.sh" wait >> "$work/jackd.log" 2>&1 && kill -0 "$jackd_pid" 2> /dev/null
+    "$jalv_scripts/jack-server.sh" wait >> "$work/jackd.log" 2>&1
+    local waited=$?
+    [ "$waited" -ne 77 ] || skip_here "$(grep -m 1 '^SKIPPED: ' "$work/jackd.log" | sed 's/^SKIPPED: //')"
+    [ "$waited" -eq 0 ] && kill -0 "$jackd_pid" 2> /dev/null
 }
 
 # Waits until the command in the remaining arguments succeeds, trying every tenth of a second, for

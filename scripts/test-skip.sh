@@ -11,3 +11,11 @@ skip() {
     echo "SKIPPED: $*"
     exit 77
 }
+
+# skip_here MESSAGE: what the script needs is something this machine withholds, not a tool (a
+# sandbox that refuses the namespace or the mount a test runs in): no install can mend that, so
+# the script is skipped (77) whatever the run requires.
+skip_here() {
+    echo "SKIPPED: $*"
+    exit 77
+}

@@ -155,7 +155,13 @@ TEST (StandaloneAudioDevices, OffersJackAndRunsOnAJackServer)
     ASSERT_TRUE (jackd.started());
 
     ChildProcess wait ({ server, "wait" }, environmentWith ({}, {}), scratch.path ("jack_wait"));
-    if (wait.exitCode (kHangLimit) != 0 || jackd.waitFor (std::chrono::milliseconds (0)))
+    const auto waited = wait.exitCode (kHangLimit);
+
+    // The machine gives the server no /dev/shm of its own: no install mends that.
+    if (waited == 77)
+        GTEST_SKIP() << readFile (scratch.path ("jack_wait.out"));
+
+    if (waited != 0 || jackd.waitFor (std::chrono::milliseconds (0)))
         KORVANE_SKIP_FOR_MISSING_TOOL ("the JACK server does not start here:\n"
                                        << readFile (scratch.path ("jack_wait.out")) << readFile (scratch.path ("jackd.out"))
                                        << readFile (scratch.path ("jackd.err")));

@@ -13,8 +13,8 @@
 # table must read the same at the end as at the start.
 #
 # Usage: tests/scripts/with-own-shm-test.sh SCRIPTS_DIR WITHOUT_MOUNTS
-# Exit status: 0 passed, 1 failed, 77 skipped (unshare or the JACK tools are not installed, or no
-# mount namespace can be made here; a failure instead under KORVANE_REQUIRE_ALL_TOOLS=1).
+# Exit status: 0 passed, 1 failed, 77 skipped: unshare or the JACK tools are not installed (a
+# failure instead under KORVANE_REQUIRE_ALL_TOOLS=1), or no mount namespace can be made here.
 set -uo pipefail
 
 scripts="${1:?usage: $0 SCRIPTS_DIR WITHOUT_MOUNTS}"
@@ -28,10 +28,6 @@ for tool in unshare jackd jack_wait jack_lsp; do
     command -v "$tool" > /dev/null 2>&1 || skip "$tool is not installed (apt-get install util-linux jackd2)"
 done
 
-# Not a missing tool but a machine that gives no process a namespace, or no seccomp filter:
-# skipped, saying so, even where every tool is required.
-skip_on_this_machine() { echo "SKIPPED: $*"; exit 77; }
-
 # The mounts on and under /dev/shm, as this process's mount namespace has them.
 shm_mounts() { awk '$5 == "/dev/shm" || index($5, "/dev/shm/") == 1' /proc/self/mountinfo; }
 export -f shm_mounts
@@ -39,7 +35,7 @@ export -f shm_mounts
 # A mount namespace of the test's own, where nothing mounted reaches the machine.
 throwaway=(unshare --mount --propagation private)
 [ "$(id -u)" -eq 0 ] || throwaway=(unshare --user --map-root-user --mount --propagation private)
-why="$("${throwaway[@]}" true 2>&1)" || skip_on_this_machine "no mount namespace can be made here to try the script in (${throwaway[*]}): $why"
+why="$("${throwaway[@]}" true 2>&1)" || skip_here "no mount namespace can be made here to try the script in (${throwaway[*]}): $why"
 
 machine_before="$(shm_mounts)"
 failures=0
@@ -77,15 +73,16 @@ else
 fi
 
 # Where namespaces can be made but no mount: the command runs all the same, and the JACK server
-# declines, naming the refused mount.
+# declines, naming the refused mount, as a skip even where every tool is required (no install
+# mends a sandbox).
 # shellcheck disable=SC2016 # expanded by the command's shell
-outcome="$(env -u KORVANE_REQUIRE_ALL_TOOLS "$without_mounts" "$script" sh -c '
+outcome="$("$without_mounts" "$script" sh -c '
     echo "ran with KORVANE_OWN_SHM=$KORVANE_OWN_SHM"
     "$1" wait
     echo "jack-server.sh: $?"' sh "$scripts/jack-server.sh" 2>&1)"
 status=$?
 if [ "$status" -eq 77 ] && [[ "$outcome" == *SKIPPED:* ]]; then
-    skip_on_this_machine "korvane-without-mounts cannot refuse mounts here: $outcome"
+    skip_here "korvane-without-mounts cannot refuse mounts here: $outcome"
 fi
 if [[ "$outcome" == *"ran with KORVANE_OWN_SHM=none"* && "$outcome" == *"jack-server.sh: 77"* \
       && "$outcome" =~ SKIPPED:\ no\ /dev/shm\ of\ its\ own[^$'\n']*cannot\ mount\ a\ tmpfs\ on\ /dev/shm ]]; then

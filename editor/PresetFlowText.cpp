@@ -193,8 +193,7 @@ juce::String moreUserPresets (std::size_t count)
     for (auto at = digits.length() - 3; at > 0; at -= 3)
         digits = digits.substring (0, at) + "," + digits.substring (at);
 
-    return count == 1 ? "1 more preset: step to it with the arrows"
-                      : digits + " more presets: step to them with the arrows";
+    return digits + " more: use the arrows";
 }
 
 juce::PopupMenu buildPresetMenu (const std::vector<PresetManager::MenuEntry>& rows)

@@ -12,6 +12,7 @@
 #include "tests/support/Screenshots.h"
 
 #include "editor/PresetBarLookAndFeel.h"
+#include "editor/PresetFlowText.h"
 #include "ui/dialogs/AboutPanel.h"
 #include "ui/dialogs/DialogLayer.h"
 #include "ui/dialogs/PanelDialog.h"
@@ -202,7 +203,7 @@ TEST_P (MenuSample, DrawsThePresetAndGearMenusFromTheBar)
     scene.presetName = "Warm";
 
     // The preset menu: "Default", the factory presets, a separator and the user presets, the loaded
-    // one ticked and another under the mouse.
+    // one ticked and another under the mouse, and the line that counts the presets not listed.
     std::vector<MenuRow> presetRows { { "Default" } };
     for (auto* name : { "Clean Boost", "Edge of Breakup", "Blues Crunch", "Rock Rhythm", "Singing Lead", "Dark & Thick", "Bright Cut" })
         presetRows.push_back ({ name });
@@ -210,6 +211,8 @@ TEST_P (MenuSample, DrawsThePresetAndGearMenusFromTheBar)
     presetRows.push_back ({ {}, true });
     presetRows.push_back ({ "Warm", false, true });
     presetRows.push_back ({ "Fuzz Wall (mine)" });
+    // The line that ends a menu of more user presets than it lists.
+    presetRows.push_back ({ KorvaneOD::presetflow::moreUserPresets (931989), false, false, false, false });
 
     const auto name = skin.place (ui::Part::presetName).toNearestInt();
     const auto gear = skin.place (ui::Part::settings).toNearestInt();

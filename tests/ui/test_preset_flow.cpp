@@ -349,9 +349,9 @@ TEST_P (PresetMenuBound, ListsTheFirstUserPresetsThenCountsTheRest)
 INSTANTIATE_TEST_SUITE_P (
     PresetFlow, PresetMenuBound,
     ::testing::Values (BoundCase { "up to the bound every user preset is listed", kMenuUserRows, nullptr },
-                       BoundCase { "one past the bound", kMenuUserRows + 1, "1 more preset: step to it with the arrows" },
+                       BoundCase { "one past the bound", kMenuUserRows + 1, "1 more: use the arrows" },
                        BoundCase { "a presets file at its limit", kMenuUserRows + 931989,
-                                   "931,989 more presets: step to them with the arrows" }),
+                                   "931,989 more: use the arrows" }),
     NamedByWhat {});
 
 TEST (PresetFlowMenu, ResultIdsLoadARowTheDefaultsOrNothing)

@@ -813,7 +813,16 @@ XmlNames::~XmlNames() = default;
 
 bool XmlNames::admit (const char* name)
 {
-    return seen.size() < maxNames ? (seen.emplace (name), true) : seen.count (name) != 0;
+    const std::string_view view (name);
+
+    if (seen.count (view) != 0)
+        return true;
+
+    if (seen.size() >= maxNames)
+        return false;
+
+    seen.insert (names.emplace_back (view));
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlDocument (const void* data, size_t size, int maxDepth, XmlNames* sharedNames)

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 /*  Reading XML that comes from outside: a host's saved state, a presets file edited or damaged by
@@ -49,7 +51,10 @@ public:
     bool admit (const char* name);
 
 private:
-    std::unordered_set<std::string> seen;
+    // Looked up by view, so that a name seen before (every element's, almost always) costs no
+    // copy; the deque keeps each name where it was put.
+    std::unordered_set<std::string_view> seen;
+    std::deque<std::string> names;
     size_t maxNames;
 };
 

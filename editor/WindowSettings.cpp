@@ -2,9 +2,12 @@
 
 #include "plugin/PropertiesFormat.h"
 #include "plugin/SafeFile.h"
+#include "plugin/XmlChildren.h"
 #include "plugin/XmlInput.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -75,16 +78,17 @@ bool WindowSettings::setInt (const char* key, int value)
         unreadable = false;
     }
 
-    juce::XmlElement root (format::kFileTag);
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
 
-    // Each put in front, last first: appending walks every sibling.
-    for (auto stored = values.rbegin(); stored != values.rend(); ++stored)
+    for (const auto& [name, val] : values)
     {
-        auto* element = new juce::XmlElement (format::kValueTag);
-        element->setAttribute (format::kNameAttribute, stored->first);
-        element->setAttribute (format::kValueAttribute, stored->second);
-        root.prependChildElement (element);
+        auto& element = elements.emplace_back (std::make_unique<juce::XmlElement> (format::kValueTag));
+        element->setAttribute (format::kNameAttribute, name);
+        element->setAttribute (format::kValueAttribute, val);
     }
+
+    juce::XmlElement root (format::kFileTag);
+    adoptChildrenInOrder (root, elements);
 
     juce::MemoryOutputStream out;
     root.writeTo (out, juce::XmlElement::TextFormat());

@@ -27,6 +27,9 @@ inline constexpr const char* kInput = "input";
 inline constexpr const char* kOutput = "output";
 inline constexpr const char* kBypass = "bypass";
 
+/** The nine, in that order. */
+inline constexpr const char* kAll[] { kGain, kFat, kHot, kTone, kVolume, kOversampling, kInput, kOutput, kBypass };
+
 } // namespace KorvaneOD::ids
 
 namespace KorvaneOD

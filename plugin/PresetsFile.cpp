@@ -1,12 +1,15 @@
 #include "PresetsFile.h"
 #include "SafeFile.h"
 #include "NumberText.h"
+#include "XmlChildren.h"
 #include "XmlInput.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace KorvaneOD::presetsFile
@@ -219,10 +222,10 @@ std::optional<std::vector<Preset>> parse (const void* data, std::size_t size)
 
 juce::MemoryBlock document (const std::vector<Preset>& presets)
 {
-    // The framework appends a child by walking the list of its siblings, which for the million
-    // presets a file can hold would take minutes: every element is put in front instead, last
-    // first. Names are pooled once, not per element, and each distinct value is made text once
-    // (by the framework, as it writes a number), since that costs more than the rest of a value.
+    // A file can hold a million presets: the children are given in order at once
+    // (adoptChildrenInOrder), names are pooled once, not per element, and each distinct value is
+    // made text once (by the framework, as it writes a number), since that costs more than the
+    // rest of a value.
     static const juce::Identifier presetTag ("Preset"), paramTag ("Param"), nameAttribute ("name"),
                                   idAttribute ("id"), valueAttribute ("value");
 
@@ -245,25 +248,28 @@ juce::MemoryBlock document (const std::vector<Preset>& presets)
         }
     };
 
-    juce::XmlElement root ("Presets");
+    std::vector<std::unique_ptr<juce::XmlElement>> presetElements, params;
 
-    for (auto preset = presets.rbegin(); preset != presets.rend(); ++preset)
+    for (const auto& preset : presets)
     {
-        if (preset->isFactory)
+        if (preset.isFactory)
             continue;
 
-        auto* presetElement = new juce::XmlElement (presetTag);
-        root.prependChildElement (presetElement);
-        presetElement->setAttribute (nameAttribute, preset->name);
+        auto& presetElement = presetElements.emplace_back (std::make_unique<juce::XmlElement> (presetTag));
+        presetElement->setAttribute (nameAttribute, preset.name);
 
-        for (auto value = preset->values.rbegin(); value != preset->values.rend(); ++value)
+        for (const auto& [id, value] : preset.values)
         {
-            auto* param = new juce::XmlElement (paramTag);
-            presetElement->prependChildElement (param);
-            param->setAttribute (idAttribute, value->first);
-            setValue (*param, value->second);
+            auto& param = params.emplace_back (std::make_unique<juce::XmlElement> (paramTag));
+            param->setAttribute (idAttribute, id);
+            setValue (*param, value);
         }
+
+        adoptChildrenInOrder (*presetElement, params);
     }
+
+    juce::XmlElement root ("Presets");
+    adoptChildrenInOrder (root, presetElements);
 
     juce::MemoryOutputStream text;
     root.writeTo (text, juce::XmlElement::TextFormat());

@@ -1,4 +1,5 @@
 #include "XmlInput.h"
+#include "XmlChildren.h"
 
 #include <expat.h>
 
@@ -724,8 +725,7 @@ private:
         if (self.sink != nullptr)
             return self.sink->endElement ((int) self.open.size());
 
-        for (auto child = ended.children.rbegin(); child != ended.children.rend(); ++child)
-            ended.element->insertChildElement (child->release(), 0);
+        adoptChildrenInOrder (*ended.element, ended.children);
 
         if (self.open.empty())
             self.root = std::move (ended.element);

@@ -2,6 +2,7 @@
 
 #include "plugin/PropertiesFormat.h"
 #include "plugin/SafeFile.h"
+#include "plugin/XmlChildren.h"
 #include "plugin/XmlInput.h"
 
 #include <cerrno>
@@ -162,12 +163,8 @@ std::unique_ptr<juce::XmlElement> cleanProperties (const juce::XmlElement& read,
             element->setAttribute (kValueAttribute, text);
     }
 
-    // Each put in front, last first: appending walks every sibling.
     auto clean = std::make_unique<juce::XmlElement> (kFileTag);
-
-    for (auto value = kept.rbegin(); value != kept.rend(); ++value)
-        clean->prependChildElement (value->release());
-
+    adoptChildrenInOrder (*clean, kept);
     return clean;
 }
 

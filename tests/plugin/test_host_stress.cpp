@@ -7,6 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "MessagePump.h"
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "TestSignals.h"
 
@@ -106,8 +107,6 @@ juce::AudioChannelSet channelSet (int channels)
         default: return juce::AudioChannelSet::disabled();
     }
 }
-
-const char* const kParameterIds[] = { "gain", "fat", "hot", "tone", "volume", "oversampling", "input", "output", "bypass" };
 
 /** What the host does between blocks, with the render thread stopped (the host serialises these
     with its render callback). */
@@ -399,7 +398,7 @@ public:
     Automation (KorvaneODProcessor& processor, std::uint32_t seed)
         : rng (seed)
     {
-        for (const auto* id : kParameterIds)
+        for (const auto* id : KorvaneOD::ids::kAll)
             parameters.push_back (processor.valueTreeState.getParameter (id));
 
         thread = std::thread ([this] { run(); });
@@ -416,7 +415,7 @@ public:
 private:
     void run()
     {
-        // Indices into kParameterIds: the five knobs and the two trims, then the two switches.
+        // Indices into ids::kAll: the five knobs and the two trims, then the two switches.
         static constexpr int knobsAndTrims[] = { 0, 1, 2, 3, 4, 6, 7 };
         constexpr int oversampling = 5, bypass = 8;
 

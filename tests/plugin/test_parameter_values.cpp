@@ -34,9 +34,6 @@ namespace
     constexpr float kInf = std::numeric_limits<float>::infinity();
     constexpr float kHuge = 3.0e38f;
 
-    const char* const kAllParameters[] = { ids::kGain, ids::kFat, ids::kHot, ids::kTone, ids::kVolume,
-                                           ids::kOversampling, ids::kInput, ids::kOutput, ids::kBypass };
-
     enum class Route
     {
         host,       // the way the framework's LV2 wrapper applies patch:Set: plain value to 0..1, then set
@@ -79,7 +76,7 @@ namespace
     {
         std::vector<Case> cases;
 
-        for (const auto* id : kAllParameters)
+        for (const auto* id : ids::kAll)
         {
             for (const float v : { kNaN, kInf, -kInf })
                 for (const auto route : { Route::host, Route::rawValue })

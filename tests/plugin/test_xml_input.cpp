@@ -1,6 +1,7 @@
 #include "PresetsFile.h"
 #include "XmlInput.h"
 #include "SmallStack.h"
+#include "WorstCases.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ std::string entityChain (int levels)
     new names, in ascending or descending order of their names. */
 std::string distinctNames (int names, bool elementNames = false, bool descending = false)
 {
-    const auto nameAt = [&] (int n) { return "n" + std::to_string (descending ? 100000 - n : 100000 + n); };
+    const auto nameAt = [&] (int n) { return KorvaneOD::test::worst::distinctName ((std::uint64_t) n, descending); };
     std::string text = "<a>";
 
     if (elementNames)

@@ -319,8 +319,6 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
         case Kind::presetsWithParams:
         case Kind::onePresetOfManyValues:
         {
-            static constexpr const char* parameterIds[] = { ids::kGain, ids::kFat, ids::kHot, ids::kTone, ids::kVolume,
-                                                            ids::kOversampling, ids::kInput, ids::kOutput, ids::kBypass };
             const auto limit = maxBytes - frame.close.size() - (kind == Kind::onePresetOfManyValues ? 9 : 0);
             std::string unit;
             doc += frame.open;
@@ -348,7 +346,7 @@ inline std::string document (Kind kind, const Frame& frame, std::size_t maxBytes
                     {
                         unit += ">";
 
-                        for (const auto* id : parameterIds)
+                        for (const auto* id : ids::kAll)
                             unit += std::string ("<Param id=\"") + id + "\" value=\"0.5\"/>";
 
                         unit += "</Preset>";

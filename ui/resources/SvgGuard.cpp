@@ -154,15 +154,20 @@ bool forEachNumber (const juce::String& value, bool isPathData, Visit&& visit)
     return true;
 }
 
-/** What a length's unit multiplies it by ("%" of the size given for proportions). */
-double unitFactor (const juce::String& unit, double sizeForProportions)
+/** What a length's unit multiplies it by ("%" of the size given for proportions), computed as
+    the framework computes it (SVGState::getCoordLength, in float), or in double for the bounds
+    measured here. */
+template <typename Number>
+Number unitFactor (const juce::String& unit, Number sizeForProportions)
 {
-    if (unit == "in")   return 96.0;
-    if (unit == "cm")   return 96.0 / 2.54;
-    if (unit == "mm")   return 96.0 / 25.4;
-    if (unit == "pc")   return 15.0;
-    if (unit == "%")    return sizeForProportions / 100.0;
-    return 1.0;
+    constexpr Number dpi = 96;
+
+    if (unit == "in")   return dpi;
+    if (unit == "cm")   return dpi / (Number) 2.54;
+    if (unit == "mm")   return dpi / (Number) 25.4;
+    if (unit == "pc")   return 15;
+    if (unit == "%")    return (Number) 0.01 * sizeForProportions;
+    return 1;
 }
 
 /** The unit the framework takes a length text to have (SVGState::getCoordLength): the last two
@@ -180,16 +185,7 @@ juce::String frameworkUnit (const juce::String& text)
     the start of the text times what frameworkUnit makes of it. */
 float frameworkLength (const juce::String& text, float sizeForProportions)
 {
-    const auto unit = frameworkUnit (text);
-    auto n = frameworkFloat (text);
-
-    if (unit == "in")        n *= 96.0f;
-    else if (unit == "mm")   n *= 96.0f / 25.4f;
-    else if (unit == "cm")   n *= 96.0f / 2.54f;
-    else if (unit == "pc")   n *= 15.0f;
-    else if (unit == "%")    n *= 0.01f * sizeForProportions;
-
-    return n;
+    return frameworkFloat (text) * unitFactor (frameworkUnit (text), sizeForProportions);
 }
 
 /** The next number of a list as the framework's list reader takes it (SVGState::parseNextNumber
